@@ -1,0 +1,154 @@
+#include "engine/db_engine.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "engine/condition.h"
+#include "engine/errors.h"
+#include "engine/tuple_index.h"
+#include "table/output.h"
+
+void DBEngine::createTable(std::string name) { createTable(Relation(std::move(name))); }
+
+void DBEngine::createTable(std::string name, std::vector<Attribute> attributes) {
+  createTable(Relation(std::move(name), std::move(attributes)));
+}
+
+void DBEngine::createTable(Relation relation) {
+  relations_.push_back(std::move(relation));
+  ++tableCount_;
+}
+
+void DBEngine::insertRelation(std::string_view name, const Relation& source) {
+  std::size_t tuples = source.tupleCount();
+  for (Relation& relation : relations_) {
+    if (relation.tableName() != name) continue;
+    if (relation.getSize() != source.getSize()) {
+      for (std::size_t i = 0; i < tuples; ++i) out() << "Failure to insert: the sizes do not match.";
+      continue;
+    }
+    for (std::size_t j = 0; j < source.attributes().size(); ++j) {
+      Attribute& into = relation.attribute(j);
+      const Attribute& from = source.attribute(j);
+      for (std::size_t i = 0; i < tuples; ++i) into.addCell(from.cell(i));
+    }
+  }
+}
+
+void DBEngine::deleteRelation(std::string_view name) {
+  std::erase_if(relations_, [&](const Relation& r) { return r.tableName() == name; });
+}
+
+const Relation* DBEngine::findRelation(std::string_view name) const {
+  for (const Relation& relation : relations_)
+    if (relation.tableName() == name) return &relation;
+  return nullptr;
+}
+
+Relation& DBEngine::getTableFromName(std::string_view name) {
+  if (const Relation* found = findRelation(name)) return const_cast<Relation&>(*found);
+  out() << kRelationNotFound;
+  if (!relations_.empty()) return relations_.front();
+  missing_ = Relation("");
+  return missing_;
+}
+
+Relation DBEngine::selection(std::string_view attribute, std::string_view value,
+                             const Relation& relation) {
+  return equality(attribute, value, relation);
+}
+
+Relation DBEngine::projection(const std::vector<std::string_view>& names,
+                              const Relation& relation) {
+  std::vector<Attribute> columns;
+  for (std::string_view name : names)
+    for (const Attribute& column : relation.attributes())
+      if (column.name() == name) columns.push_back(column);
+  return Relation(relation.tableName() + " Projection", std::move(columns));
+}
+
+Relation DBEngine::rename(const std::vector<std::string_view>& names, Relation relation) {
+  if (names.size() != relation.attributes().size())
+    fatalError("FAILURE TO RENAME: number of attributes do not match.\n");
+  for (std::size_t i = 0; i < names.size(); ++i) relation.attribute(i).setName(std::string(names[i]));
+  return relation;
+}
+
+Relation DBEngine::setUnion(Relation first, const Relation& second) {
+  if (!first.sameAttributeNames(second)) {
+    out() << "Failure to union: the relations are not union-compatible.\nreturning the first relation.\n";
+    return first;
+  }
+  first.setTableName("TEMP");
+  TupleIndex seen(first, first.tupleCount() + second.tupleCount());
+  for (std::size_t i = 0; i < first.tupleCount(); ++i) seen.insert(i, TupleIndex::hashTuple(first, i));
+  for (std::size_t i = 0; i < second.tupleCount(); ++i) {
+    std::uint64_t hash = TupleIndex::hashTuple(second, i);
+    if (seen.contains(second, i, hash)) continue;
+    first.appendTupleFrom(second, i);
+    seen.insert(first.tupleCount() - 1, hash);
+  }
+  return first;
+}
+
+Relation DBEngine::setDiff(Relation first, const Relation& second) {
+  if (!first.sameAttributeNames(second)) {
+    out() << "Failure to diff: the relations are not union-compatible.\nreturning the first relation.\n";
+    return first;
+  }
+  first.setTableName("TEMP");
+  TupleIndex removed(second, second.tupleCount());
+  for (std::size_t i = 0; i < second.tupleCount(); ++i)
+    removed.insert(i, TupleIndex::hashTuple(second, i));
+  std::vector<bool> keep(first.tupleCount());
+  for (std::size_t i = 0; i < keep.size(); ++i)
+    keep[i] = !removed.contains(first, i, TupleIndex::hashTuple(first, i));
+  first.keepTuples(keep);
+  return first;
+}
+
+namespace {
+
+// Half of the machine's memory: a product that needs more is refused before it is built.
+double memoryBudget() {
+  long pages = sysconf(_SC_PHYS_PAGES);
+  long pageSize = sysconf(_SC_PAGESIZE);
+  if (pages <= 0 || pageSize <= 0) return 4e9;
+  return static_cast<double>(pages) * static_cast<double>(pageSize) / 2;
+}
+
+void checkProductFits(const Relation& first, const Relation& second) {
+  double n1 = static_cast<double>(first.tupleCount());
+  double n2 = static_cast<double>(second.tupleCount());
+  double bytes = 0;
+  for (const Attribute& column : first.attributes()) bytes += n2 * column.valueBytes();
+  for (const Attribute& column : second.attributes()) bytes += n1 * column.valueBytes();
+  bytes += n1 * n2 * 8 * static_cast<double>(first.getSize() + second.getSize());
+  if (n1 * n2 > INT32_MAX || bytes > memoryBudget())
+    throw StatementRejected("Failure to compute: the cross product would need more memory than "
+                            "this machine has.");
+}
+
+}  // namespace
+
+Relation DBEngine::crossProduct(const Relation& first, const Relation& second) {
+  checkProductFits(first, second);
+  std::size_t n1 = first.tupleCount();
+  std::size_t n2 = second.tupleCount();
+  std::vector<Attribute> columns;
+  columns.reserve(first.attributes().size() + second.attributes().size());
+  for (const Attribute& from : first.attributes()) {
+    Attribute& into = columns.emplace_back(from.emptyCopy());
+    into.reserve(n1 * n2, from.valueBytes() * n2);
+    for (std::size_t a = 0; a < n1; ++a)
+      for (std::size_t b = 0; b < n2; ++b) into.addCell(from.cell(a));
+  }
+  for (const Attribute& from : second.attributes()) {
+    Attribute& into = columns.emplace_back(from.emptyCopy());
+    into.reserve(n1 * n2, from.valueBytes() * n1);
+    for (std::size_t a = 0; a < n1; ++a)
+      for (std::size_t b = 0; b < n2; ++b) into.addCell(from.cell(b));
+  }
+  return Relation("TEMP", std::move(columns));
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/command_log.h"
+#include "table/relation.h"
+
+inline constexpr std::string_view kRelationNotFound =
+    "FAILURE TO FIND: could not locate a Relation with this name.";
+
+// The one database of a run: the catalogue of stored relations, in order of addition, and the
+// command log of every statement line received. Names need not be unique; lookups answer with
+// the earliest-added relation of a name. The relational operators build new relations and touch
+// neither the catalogue nor the log.
+class DBEngine {
+ public:
+  // Catalogue and command log.
+  void createTable(std::string name);
+  void createTable(std::string name, std::vector<Attribute> attributes);
+  void createTable(Relation relation);
+  // Adds the values as one tuple to every relation of that name.
+  template <typename Values>
+  void insertValues(std::string_view name, const Values& values);
+  // Appends every tuple of `source` to every relation of that name; one that has another
+  // column count prints the sizes message once for each tuple and is left unchanged.
+  void insertRelation(std::string_view name, const Relation& source);
+  // Stores the line and returns the stored copy, valid as long as the engine.
+  std::string_view storeCommands(std::string_view line) { return commands_.append(line); }
+  const CommandLog& commands() const { return commands_; }
+  // Removes every relation of that name.
+  void deleteRelation(std::string_view name);
+  std::vector<Relation> getRelations() const { return relations_; }
+  bool isRelation(std::string_view name) const { return findRelation(name) != nullptr; }
+  // The earliest-added relation of that name, in place. When there is none, prints
+  // "FAILURE TO FIND: could not locate a Relation with this name." and yields the first
+  // relation of the catalogue, or an empty relation when the catalogue is empty.
+  Relation& getTableFromName(std::string_view name);
+  // The earliest-added relation of that name, or nullptr; prints nothing.
+  const Relation* findRelation(std::string_view name) const;
+
+  // Relational operators.
+  Relation selection(std::string_view attribute, std::string_view value, const Relation& relation);
+  Relation projection(const std::vector<std::string_view>& names, const Relation& relation);
+  // Gives the i-th column the i-th new name and returns a copy of the renamed relation.
+  // A count that differs from the column count is a fatal error.
+  Relation rename(const std::vector<std::string_view>& names, Relation relation);
+  Relation setUnion(Relation first, const Relation& second);
+  Relation setDiff(Relation first, const Relation& second);
+  Relation crossProduct(const Relation& first, const Relation& second);
+
+  // Save files: the command log less its last line and its SAVE, SHOW, OPEN and CLOSE lines,
+  // written to NAME.txt; the file is replaced whole or not at all. False when it could not be.
+  bool save(std::string_view name) const;
+  // Every line of the log, to savefile.txt.
+  bool save() const;
+
+ private:
+  std::vector<Relation> relations_;
+  CommandLog commands_;
+  std::int32_t tableCount_ = 0;
+  Relation missing_{""};  // stands in for a lookup on an empty catalogue
+};
+
+template <typename Values>
+void DBEngine::insertValues(std::string_view name, const Values& values) {
+  for (Relation& relation : relations_)
+    if (relation.tableName() == name) relation.insertTuple(values);
+}

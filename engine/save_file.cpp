@@ -1,0 +1,34 @@
+#include <string>
+
+#include "engine/atomic_file.h"
+#include "engine/db_engine.h"
+
+namespace {
+
+// SHOW, OPEN, SAVE and CLOSE lines change nothing a replay needs, so a save file leaves them out.
+bool leftOutOfSaveFile(std::string_view line) {
+  return line.starts_with("SAVE") || line.starts_with("SHOW") || line.starts_with("OPEN") ||
+         line.starts_with("CLOSE");
+}
+
+}  // namespace
+
+bool DBEngine::save(std::string_view name) const {
+  AtomicFile file(std::string(name) + ".txt");
+  // The last line is the SAVE being carried out.
+  for (std::size_t i = 0; i + 1 < commands_.size(); ++i) {
+    if (leftOutOfSaveFile(commands_[i])) continue;
+    file.write(commands_[i]);
+    file.write("\n");
+  }
+  return file.commit();
+}
+
+bool DBEngine::save() const {
+  AtomicFile file("savefile.txt");
+  for (std::string_view line : commands_) {
+    file.write(line);
+    file.write("\n");
+  }
+  return file.commit();
+}

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <span>
+#include <string_view>
+
+#include "engine/db_engine.h"
+
+// condition  -> comparison [ ("&&" | "||") condition ]
+// comparison -> ATTRIBUTE OPERATOR ( ATTRIBUTE | "LITERAL )
+// Returns a copy of `relation` without the tuples that fail the condition; `relation` is only
+// read. Connectives group to the right. Each level prints the tokens it has still to read and
+// displays the relations that "&&" and "||" combine. A chain of more than 1000 comparisons is
+// refused before anything is printed.
+Relation condition(std::span<const std::string_view> conditionList, const Relation& relation,
+                   DBEngine& engine);

@@ -1,0 +1,82 @@
+#include <string>
+#include <vector>
+
+#include "engine/errors.h"
+#include "parser/commands.h"
+#include "parser/parse_records.h"
+#include "parser/token_reader.h"
+#include "table/output.h"
+
+namespace {
+
+// column-type -> "INTEGER" | TYPE-NAME "(" LENGTH ...
+void readType(std::string_view token, PAttribute& declaration) {
+  if (token == "INTEGER") {
+    declaration.setPAttributeType("INTEGER");
+    return;
+  }
+  std::size_t open = token.find('(');
+  std::optional<std::int32_t> length;
+  if (open != std::string_view::npos) length = toInteger(token.substr(open + 1));
+  if (!length)
+    throw StatementRejected("Failure to create: the column type " + std::string(token) +
+                            " is neither INTEGER nor a type with its length, such as VARCHAR(20).");
+  declaration.setPAttributeType(std::string(token.substr(0, open)));
+  declaration.setPAttributeSize(*length);
+}
+
+// columns -> { [","] NAME column-type } ")"
+std::vector<PAttribute> readColumns(TokenReader& tokens) {
+  std::vector<PAttribute> declarations;
+  while (tokens.peek() != ")") {
+    PAttribute declaration;
+    tokens.accept(",");
+    declaration.setPAttributeName(std::string(tokens.read()));
+    readType(tokens.read(), declaration);
+    declarations.push_back(std::move(declaration));
+  }
+  tokens.read();
+  return declarations;
+}
+
+// keys -> "PRIMARY" "KEY" "(" { [","] NAME } ")"; the "(" itself is read as the first name.
+void readPrimaryKey(TokenReader& tokens, std::vector<PAttribute>& declarations) {
+  if (!tokens.nextIs("PRIMARY") || !tokens.nextIs("KEY", 1)) return;
+  tokens.read();
+  tokens.read();
+  if (!tokens.nextIs("(")) return;
+  while (tokens.peek() != ")") {
+    tokens.accept(",");
+    std::string_view name = tokens.read();
+    for (PAttribute& declaration : declarations)
+      if (declaration.getPAttribute() == name) declaration.setPAttributeKey();
+  }
+}
+
+}  // namespace
+
+// create -> "TABLE" NAME "(" columns [ keys ] ";"
+TokenList createCMD(TokenList tokens, DBEngine& engine) {
+  TokenReader reader(tokens);
+  if (!reader.accept("TABLE")) {
+    out() << "Syntax error! 1\n";
+    return reader.rest();
+  }
+  PRelation relation;
+  relation.setPRelation(std::string(reader.read()));
+  if (reader.peek() != "(") {
+    out() << "Syntax error! 2\n";
+    return reader.rest();
+  }
+  reader.read();
+  std::vector<PAttribute> declarations = readColumns(reader);
+  readPrimaryKey(reader, declarations);
+
+  std::vector<Attribute> columns;
+  columns.reserve(declarations.size());
+  for (const PAttribute& d : declarations)
+    columns.emplace_back(d.getPAttribute(), d.getPAttributeType(), d.getPAttributeKey(),
+                         d.getPAttributeSize());
+  engine.createTable(relation.getName(), std::move(columns));
+  return reader.rest();
+}

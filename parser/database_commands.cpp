@@ -1,0 +1,108 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <set>
+#include <string>
+#include <utility>
+
+#include "engine/errors.h"
+#include "parser/commands.h"
+#include "parser/dispatch.h"
+#include "parser/expression.h"
+#include "parser/line_reader.h"
+#include "table/output.h"
+
+namespace {
+
+TokenList withoutFirst(const TokenList& tokens) { return TokenList(tokens.begin() + 1, tokens.end()); }
+
+void warnAboutExtraTokens(const TokenList& tokens, std::size_t allowed) {
+  if (tokens.size() > allowed) out() << "Syntax error!\n";
+}
+
+std::string saveFileName(std::string_view name) { return std::string(name) + ".txt"; }
+
+// The files being replayed, by device and inode, so that a file which opens itself, directly
+// or through others, under any name, is refused instead of replayed without end.
+std::set<std::pair<dev_t, ino_t>> filesBeingOpened;
+
+class OpenFile {
+ public:
+  explicit OpenFile(const std::string& path) {
+    if (path.find('\0') != std::string::npos) return;  // would open another file than the one named
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat status;
+    if (fd_ >= 0 && (::fstat(fd_, &status) != 0 || S_ISDIR(status.st_mode))) close();
+    if (fd_ >= 0) id_ = {status.st_dev, status.st_ino};
+  }
+  ~OpenFile() {
+    if (registered_) filesBeingOpened.erase(id_);
+    close();
+  }
+  OpenFile(const OpenFile&) = delete;
+  OpenFile& operator=(const OpenFile&) = delete;
+
+  bool readable() const { return fd_ >= 0; }
+  // False when the same file is already being replayed.
+  bool startReplay() { return registered_ = filesBeingOpened.insert(id_).second; }
+  int fd() const { return fd_; }
+
+ private:
+  void close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+  int fd_ = -1;
+  std::pair<dev_t, ino_t> id_{};
+  bool registered_ = false;
+};
+
+}  // namespace
+
+// show -> NAME ... | expression
+TokenList showCMD(TokenList tokens, DBEngine& engine) {
+  if (const Relation* stored = engine.findRelation(tokens.front())) {
+    stored->display();
+    return withoutFirst(tokens);
+  }
+  TokenReader reader(tokens);
+  expression(reader, engine).display();
+  return tokens;
+}
+
+// save -> NAME ";"
+TokenList saveCMD(TokenList tokens, DBEngine& engine) {
+  warnAboutExtraTokens(tokens, 2);
+  if (!engine.save(tokens.front()))
+    out() << "Failure to save: the file " << saveFileName(tokens.front())
+          << " could not be written.\n";
+  return withoutFirst(tokens);
+}
+
+// open -> NAME ";": replays each line of NAME.txt as if it were typed.
+TokenList openCMD(TokenList tokens, DBEngine& engine) {
+  warnAboutExtraTokens(tokens, 2);
+  std::string path = saveFileName(tokens.front());
+  OpenFile file(path);
+  if (!file.readable()) {
+    out() << "Failure to open: the file " << path << " could not be read.\n";
+    return tokens;
+  }
+  if (!file.startReplay()) {
+    out() << "Failure to open: the file " << path << " is already being opened.\n";
+    return tokens;
+  }
+  LineReader lines(file.fd());
+  while (std::optional<std::string_view> line = lines.next()) parse(*line, engine);
+  return tokens;
+}
+
+// close -> NAME [ TOKEN ] ";"
+TokenList closeCMD(TokenList tokens, DBEngine& engine) {
+  warnAboutExtraTokens(tokens, 3);
+  engine.deleteRelation(tokens.front());
+  return withoutFirst(tokens);
+}
+
+TokenList exitCMD(TokenList, DBEngine&) { endProgram(0); }

@@ -1,0 +1,83 @@
+#include <string>
+#include <vector>
+
+#include "engine/errors.h"
+#include "parser/commands.h"
+#include "parser/expression.h"
+#include "parser/parse_records.h"
+#include "parser/token_reader.h"
+#include "table/output.h"
+
+namespace {
+
+std::string typeListing(const Relation& target) {
+  std::string listing = "The values should be: ";
+  for (const Attribute& column : target.attributes()) listing += column.displayedType() + "\n";
+  return listing;
+}
+
+[[noreturn]] void typeMismatch(std::string_view tried, const Relation& target) {
+  fatalError("Incorrect type matching. Tried to insert " + std::string(tried) + ".\n" +
+             typeListing(target));
+}
+
+// tuple -> { VALUE [","] } ")", one value a column: unquoted for INTEGER, quoted otherwise.
+void insertLiteralTuple(TokenReader& tokens, const std::string& name, const Relation& target,
+                        DBEngine& engine) {
+  std::vector<std::string_view> values;
+  values.reserve(target.attributes().size());
+  for (const Attribute& column : target.attributes()) {
+    std::string_view token = tokens.peek();
+    if (token == ")" || tokens.remaining() == 1)
+      throw StatementRejected("Failure to insert: the tuple holds fewer values than " + name +
+                              " has columns.");
+    bool quoted = token.front() == '"';
+    if (column.type() == "INTEGER") {
+      if (quoted) typeMismatch("string", target);
+      values.push_back(token);
+    } else {
+      if (!quoted) typeMismatch("integer", target);
+      values.push_back(quotedValue(token));
+    }
+    tokens.read();
+    tokens.accept(",");
+  }
+  if (!tokens.nextIs(")"))
+    fatalError("Too many values trying to be inserted. Only insert " +
+               std::to_string(target.getSize()) + " values." + typeListing(target));
+  engine.insertValues(name, values);
+  tokens.read();
+}
+
+}  // namespace
+
+// insert -> "INTO" NAME "VALUES" "FROM" ( "(" tuple | "RELATION" expression ) ";"
+TokenList insertCMD(TokenList tokens, DBEngine& engine) {
+  TokenReader reader(tokens);
+  if (!reader.accept("INTO")) {
+    out() << "Syntax error! 1\n";
+    return reader.rest();
+  }
+  if (reader.remaining() < 2) TokenReader::incomplete();
+  PRelation target{std::string(reader.read())};
+  std::string name = target.getName();
+  const Relation* relation = engine.findRelation(name);
+  if (relation == nullptr) {
+    out() << kRelationNotFound;
+    return reader.rest();
+  }
+  if (!reader.nextIs("VALUES") || !reader.nextIs("FROM", 1)) {
+    out() << "Syntax error! 2\n";
+    return reader.rest();
+  }
+  reader.read();
+  reader.read();
+  if (reader.accept("(")) {
+    insertLiteralTuple(reader, name, *relation, engine);
+  } else if (reader.accept("RELATION")) {
+    engine.insertRelation(name, expression(reader, engine));
+  } else {
+    out() << "Syntax error! 3\nSyntax error! 2\n";
+  }
+  return reader.rest();
+}

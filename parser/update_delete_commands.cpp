@@ -1,0 +1,44 @@
+#include <string>
+#include <vector>
+
+#include "parser/commands.h"
+#include "parser/parse_records.h"
+#include "parser/token_reader.h"
+#include "table/output.h"
+
+// Both statements are read for their syntax only: they change no data, and the WHERE clause
+// behind them is not read.
+
+// update -> NAME "SET" "(" { NAME "=" VALUE [","] } ")" ...
+TokenList updateCMD(TokenList tokens, DBEngine&) {
+  TokenReader reader(tokens);
+  PRelation relation{std::string(reader.read())};
+  if (!reader.accept("SET")) {
+    out() << "Syntax error! 1\n";
+    return reader.rest();
+  }
+  if (!reader.accept("(")) return reader.rest();
+  std::vector<PAttribute> assignments;
+  std::vector<std::string> values;
+  while (reader.remaining() > 0 && !reader.nextIs(")")) {
+    assignments.emplace_back().setPAttributeName(std::string(reader.read()));
+    if (reader.accept("=")) {
+      if (reader.remaining() > 0) values.emplace_back(reader.read());
+    } else {
+      out() << "Syntax error! 2\n";
+    }
+    reader.accept(",");
+  }
+  return reader.rest();
+}
+
+// delete -> "FROM" NAME ...
+TokenList deleteCMD(TokenList tokens, DBEngine&) {
+  TokenReader reader(tokens);
+  if (!reader.accept("FROM")) {
+    out() << "Syntax error!\n";
+    return reader.rest();
+  }
+  PRelation relation{std::string(reader.peek())};  // FROM is never the last token: ";" is
+  return reader.rest();
+}

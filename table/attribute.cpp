@@ -1,0 +1,73 @@
+#include "table/attribute.h"
+
+#include <cstring>
+
+#include "table/output.h"
+
+Attribute::Attribute(std::string name, std::string type, bool key)
+    : Attribute(std::move(name), std::move(type), key, 20) {}
+
+Attribute::Attribute(std::string name, std::string type, bool key, std::int32_t length)
+    : name_(std::move(name)), type_(std::move(type)), key_(key), length_(length) {}
+
+void Attribute::addCell(std::string_view value) {
+  data_.append(value);
+  ends_.push_back(data_.size());
+}
+
+void Attribute::removeCell(std::int32_t index) {
+  auto position = static_cast<std::size_t>(index);
+  std::size_t begin = position == 0 ? 0 : ends_[position - 1];
+  std::size_t length = ends_[position] - begin;
+  data_.erase(begin, length);
+  ends_.erase(ends_.begin() + index);
+  for (std::size_t i = position; i < ends_.size(); ++i) ends_[i] -= length;
+}
+
+std::vector<std::string> Attribute::getValues() const {
+  std::vector<std::string> values;
+  values.reserve(ends_.size());
+  for (std::size_t i = 0; i < ends_.size(); ++i) values.emplace_back(cell(i));
+  return values;
+}
+
+std::string Attribute::displayedType() const {
+  if (type_ == "VARCHAR") return type_ + "(" + std::to_string(length_) + ")";
+  return type_;
+}
+
+void Attribute::display() const {
+  Output& o = out();
+  o << "-------------\n" << name_ << '\n' << displayedType() << "\n\n";
+  for (std::size_t i = 0; i < ends_.size(); ++i) o << cell(i) << '\n';
+  o << "-------------\n";
+}
+
+void Attribute::clearAllValues() {
+  data_.clear();
+  ends_.clear();
+}
+
+void Attribute::reserve(std::size_t values, std::size_t bytes) {
+  ends_.reserve(values);
+  data_.reserve(bytes);
+}
+
+Attribute Attribute::emptyCopy() const { return Attribute(name_, type_, key_, length_); }
+
+void Attribute::keepWhere(const std::vector<bool>& keep) {
+  std::size_t written = 0;  // bytes kept so far
+  std::size_t kept = 0;
+  std::size_t begin = 0;
+  for (std::size_t i = 0; i < ends_.size(); ++i) {
+    std::size_t end = ends_[i];
+    if (i < keep.size() && keep[i]) {
+      if (written != begin) std::memmove(data_.data() + written, data_.data() + begin, end - begin);
+      written += end - begin;
+      ends_[kept++] = written;
+    }
+    begin = end;
+  }
+  data_.resize(written);
+  ends_.resize(kept);
+}

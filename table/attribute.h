@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// One column: its name, declared type text, key flag, declared length and its values.
+// The values are kept back to back in one buffer, so a column of a million short values costs
+// a few bytes a value rather than a string object each. Accessors named after the model
+// (operator[], getValues) return copies; cell() reads a value in place for the operators.
+class Attribute {
+ public:
+  Attribute() = default;
+  Attribute(std::string name, std::string type, bool key);  // length 20
+  Attribute(std::string name, std::string type, bool key, std::int32_t length);
+
+  void addCell(std::string_view value);
+  // REQUIRES: 0 <= index < getSize().
+  void removeCell(std::int32_t index);
+  // REQUIRES: 0 <= index < getSize(). A copy of the value.
+  std::string operator[](std::int32_t index) const { return std::string(cell(index)); }
+  std::vector<std::string> getValues() const;
+
+  std::string getName() const { return name_; }
+  const std::string& name() const { return name_; }
+  void setName(std::string name) { name_ = std::move(name); }
+  std::string getType() const { return type_; }
+  const std::string& type() const { return type_; }
+  bool isKey() const { return key_; }
+  std::int32_t getSize() const { return static_cast<std::int32_t>(ends_.size()); }
+  std::int32_t getLength() const { return length_; }
+
+  // The type as shown: "VARCHAR" gains its declared length, any other text stands as it is.
+  std::string displayedType() const;
+  void display() const;
+  void clearAllValues();
+
+  // REQUIRES: index < getSize(). The value in place; valid until the column changes.
+  std::string_view cell(std::size_t index) const {
+    std::size_t begin = index == 0 ? 0 : ends_[index - 1];
+    return std::string_view(data_).substr(begin, ends_[index] - begin);
+  }
+  std::size_t valueCount() const { return ends_.size(); }
+  std::size_t valueBytes() const { return data_.size(); }
+  void reserve(std::size_t values, std::size_t bytes);
+  // The same column with no values: name, type, key and length only.
+  Attribute emptyCopy() const;
+  // Keeps the values whose flag is set, in order.
+  void keepWhere(const std::vector<bool>& keep);
+
+ private:
+  std::string name_;
+  std::string type_;
+  bool key_ = false;
+  std::int32_t length_ = 0;
+  std::string data_;                // every value, back to back
+  std::vector<std::uint64_t> ends_;  // value i ends at ends_[i]
+};

@@ -1,0 +1,21 @@
+#include "table/output.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+void Output::flush() {
+  std::size_t written = 0;
+  while (written < buffer_.size()) {
+    ssize_t n = ::write(STDOUT_FILENO, buffer_.data() + written, buffer_.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;  // nobody is reading: drop the text rather than stop the program
+    written += static_cast<std::size_t>(n);
+  }
+  buffer_.clear();
+}
+
+Output& out() {
+  static Output output;
+  return output;
+}

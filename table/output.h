@@ -1,0 +1,40 @@
+#pragma once
+
+#include <charconv>
+#include <concepts>
+#include <string>
+#include <string_view>
+
+// Everything the program prints goes through out(): one buffer in front of standard output.
+// Nothing reaches the screen until flush(), which the prompt loop calls before it waits for
+// input and the program calls before it ends, so a script of a million lines costs no system
+// call per line. A large buffer is written out on its own, so a long display streams.
+class Output {
+ public:
+  Output& operator<<(std::string_view text) {
+    buffer_.append(text);
+    if (buffer_.size() >= kSpillSize) flush();
+    return *this;
+  }
+  Output& operator<<(char c) {
+    buffer_.push_back(c);
+    if (buffer_.size() >= kSpillSize) flush();
+    return *this;
+  }
+  template <std::integral Number>
+    requires(!std::same_as<Number, char> && !std::same_as<Number, bool>)
+  Output& operator<<(Number number) {
+    char digits[24];
+    auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+    return *this << std::string_view(digits, end - digits);
+  }
+
+  // Writes whatever is buffered to standard output.
+  void flush();
+
+ private:
+  static constexpr std::size_t kSpillSize = 1 << 16;
+  std::string buffer_;
+};
+
+Output& out();

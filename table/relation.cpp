@@ -1,0 +1,102 @@
+#include "table/relation.h"
+
+#include "table/output.h"
+
+void Relation::sizesDoNotMatch() { out() << "Failure to insert: the sizes do not match."; }
+
+void Relation::insertAttributes(const std::vector<Attribute>& attributes) {
+  attributes_.insert(attributes_.end(), attributes.begin(), attributes.end());
+}
+
+Tuple Relation::getTuple(std::int32_t index) const {
+  Tuple tuple;
+  tuple.reserve(attributes_.size());
+  for (const Attribute& column : attributes_) tuple.emplace_back(column.cell(index));
+  return tuple;
+}
+
+std::vector<std::string> Relation::getAttributeNames() const {
+  std::vector<std::string> names;
+  names.reserve(attributes_.size());
+  for (const Attribute& column : attributes_) names.push_back(column.name());
+  return names;
+}
+
+const Attribute* Relation::findAttribute(std::string_view name) const {
+  for (const Attribute& column : attributes_)
+    if (column.name() == name) return &column;
+  return nullptr;
+}
+
+Attribute* Relation::getAttributeByName(std::string_view name) {
+  for (Attribute& column : attributes_)
+    if (column.name() == name) return &column;
+  out() << kAttributeNotFound;
+  return nullptr;
+}
+
+void Relation::renameAttribute(std::string_view oldName, std::string newName) {
+  if (Attribute* column = getAttributeByName(oldName)) column->setName(std::move(newName));
+}
+
+void Relation::display() const {
+  Output& o = out();
+  o << "--------------------------\n" << tableName_ << '\n';
+  for (const Attribute& column : attributes_) column.display();
+  o << "--------------------------\n";
+}
+
+void Relation::insertFromRelation(const Relation& other) {
+  if (other.attributes_.size() != attributes_.size()) return sizesDoNotMatch();
+  if (!sameAttributeNames(other)) {
+    out() << "Failure to insert: the attributes do not match.";
+    return;
+  }
+  for (std::size_t j = 0; j < attributes_.size(); ++j) {
+    const Attribute& from = other.attributes_[j];
+    for (std::size_t i = 0; i < from.valueCount(); ++i) attributes_[j].addCell(from.cell(i));
+  }
+}
+
+static void indexOutOfBounds() {
+  out() << "Failure to delete: the requested index is out of bounds.\n";
+}
+
+void Relation::removeTuple(std::int32_t index) {
+  if (index < 0 || static_cast<std::size_t>(index) >= tupleCount()) return indexOutOfBounds();
+  for (Attribute& column : attributes_) column.removeCell(index);
+}
+
+void Relation::removeFromTuple(std::int32_t column, std::int32_t index) {
+  if (column < 0 || column >= getSize()) return indexOutOfBounds();
+  attributes_[column].removeCell(index);
+}
+
+bool Relation::sameAttributeNames(const Relation& other) const {
+  if (attributes_.size() != other.attributes_.size()) return false;
+  for (std::size_t j = 0; j < attributes_.size(); ++j)
+    if (attributes_[j].name() != other.attributes_[j].name()) return false;
+  return true;
+}
+
+Relation Relation::emptyCopy(std::string tableName) const {
+  std::vector<Attribute> columns;
+  columns.reserve(attributes_.size());
+  for (const Attribute& column : attributes_) columns.push_back(column.emptyCopy());
+  return Relation(std::move(tableName), std::move(columns));
+}
+
+void Relation::keepTuples(const std::vector<bool>& keep) {
+  for (Attribute& column : attributes_) column.keepWhere(keep);
+}
+
+void Relation::appendTupleFrom(const Relation& source, std::size_t index) {
+  for (std::size_t j = 0; j < attributes_.size(); ++j)
+    attributes_[j].addCell(source.attributes_[j].cell(index));
+}
+
+bool Relation::tuplesEqual(std::size_t index, const Relation& other, std::size_t otherIndex) const {
+  for (std::size_t j = 0; j < attributes_.size(); ++j)
+    if (attributes_[j].cell(index) != other.attributes_[j].cell(otherIndex)) return false;
+  return true;
+}
