@@ -59,14 +59,6 @@ Relation DBEngine::selection(std::string_view attribute, std::string_view value,
   return equality(attribute, value, relation);
 }
 
-Relation DBEngine::projection(const std::vector<std::string_view>& names,
-                              const Relation& relation) {
-  std::vector<Attribute> columns;
-  for (std::string_view name : names)
-    for (const Attribute& column : relation.attributes())
-      if (column.name() == name) columns.push_back(column);
-  return Relation(relation.tableName() + " Projection", std::move(columns));
-}
 
 Relation DBEngine::rename(const std::vector<std::string_view>& names, Relation relation) {
   if (names.size() != relation.attributes().size())
@@ -110,7 +102,8 @@ Relation DBEngine::setDiff(Relation first, const Relation& second) {
 
 namespace {
 
-// Half of the machine's memory: a product that needs more is refused before it is built.
+// Half of the machine's memory: a result that needs more is refused before it is built, rather
+// than left to take the machine down.
 double memoryBudget() {
   long pages = sysconf(_SC_PHYS_PAGES);
   long pageSize = sysconf(_SC_PAGESIZE);
@@ -118,24 +111,44 @@ double memoryBudget() {
   return static_cast<double>(pages) * static_cast<double>(pageSize) / 2;
 }
 
-void checkProductFits(const Relation& first, const Relation& second) {
-  double n1 = static_cast<double>(first.tupleCount());
-  double n2 = static_cast<double>(second.tupleCount());
-  double bytes = 0;
-  for (const Attribute& column : first.attributes()) bytes += n2 * column.valueBytes();
-  for (const Attribute& column : second.attributes()) bytes += n1 * column.valueBytes();
-  bytes += n1 * n2 * 8 * static_cast<double>(first.getSize() + second.getSize());
-  if (n1 * n2 > INT32_MAX || bytes > memoryBudget())
-    throw StatementRejected("Failure to compute: the cross product would need more memory than "
-                            "this machine has.");
+// What a column costs when it holds `copies` copies of each of its values.
+double columnBytes(const Attribute& column, double copies) {
+  return copies * (static_cast<double>(column.valueBytes()) +
+                   8 * static_cast<double>(column.valueCount()));
+}
+
+void checkResultFits(double bytes, double tuples, std::string_view what) {
+  if (bytes > memoryBudget() || tuples > INT32_MAX)
+    throw StatementRejected("Failure to compute: the " + std::string(what) +
+                            " would need more memory than this machine has.");
 }
 
 }  // namespace
 
+Relation DBEngine::projection(const std::vector<std::string_view>& names,
+                              const Relation& relation) {
+  std::vector<const Attribute*> picked;
+  double bytes = 0;
+  for (std::string_view name : names)
+    for (const Attribute& column : relation.attributes())
+      if (column.name() == name) {
+        picked.push_back(&column);
+        bytes += columnBytes(column, 1);
+      }
+  checkResultFits(bytes, 0, "projection");
+  std::vector<Attribute> columns;
+  columns.reserve(picked.size());
+  for (const Attribute* column : picked) columns.push_back(*column);
+  return Relation(relation.tableName() + " Projection", std::move(columns));
+}
+
 Relation DBEngine::crossProduct(const Relation& first, const Relation& second) {
-  checkProductFits(first, second);
   std::size_t n1 = first.tupleCount();
   std::size_t n2 = second.tupleCount();
+  double bytes = 0;
+  for (const Attribute& column : first.attributes()) bytes += columnBytes(column, n2);
+  for (const Attribute& column : second.attributes()) bytes += columnBytes(column, n1);
+  checkResultFits(bytes, static_cast<double>(n1) * static_cast<double>(n2), "cross product");
   std::vector<Attribute> columns;
   columns.reserve(first.attributes().size() + second.attributes().size());
   for (const Attribute& from : first.attributes()) {
