@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <vector>
 
@@ -35,6 +36,21 @@ bool syncDirectory(const std::string& directory) {
   return true;
 }
 
+// A save through a symbolic link replaces the file it points to, as writing in place would,
+// rather than the link itself.
+std::string followLinks(std::string path) {
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat status;
+    if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return path;
+    std::vector<char> target(static_cast<std::size_t>(status.st_size) + 1 + PATH_MAX);
+    ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
+    if (length < 0) return path;
+    std::string next(target.data(), static_cast<std::size_t>(length));
+    path = next.starts_with('/') ? next : directoryOf(path) + "/" + next;
+  }
+  return path;
+}
+
 }  // namespace
 
 AtomicFile::AtomicFile(std::string path) : path_(std::move(path)) {
@@ -43,10 +59,9 @@ AtomicFile::AtomicFile(std::string path) : path_(std::move(path)) {
     failed_ = true;
     return;
   }
-  std::size_t slash = path_.rfind('/');
-  std::string base = slash == std::string::npos ? path_ : path_.substr(slash + 1);
-  std::string directory = directoryOf(path_);
-  std::string pattern = directory + "/." + base + ".XXXXXX";
+  path_ = followLinks(path_);
+  // A short name of its own, so that the longest name a file may have can still be saved.
+  std::string pattern = directoryOf(path_) + "/.relsh-save-XXXXXX";
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
   fd_ = ::mkostemp(name.data(), O_CLOEXEC);

@@ -1,0 +1,1 @@
+printf 'CREATE TABLE T ( a INTEGER ) ;\nEXIT ;\nSHOW T ;\n' > ex.txt

@@ -1,0 +1,2 @@
+mkdir dir.txt
+: > empty.txt

@@ -1,0 +1,2 @@
+mkdir d.txt
+printf 'keep\n' > d.txt/keep

@@ -1,0 +1,425 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <unordered_set>
+
+#include "capture.h"
+#include "engine/condition.h"
+#include "engine/db_engine.h"
+#include "engine/errors.h"
+#include "relations.h"
+
+namespace {
+
+using Names = std::vector<std::string>;
+using Tuples = std::vector<Tuple>;
+
+const char kUnionRefused[] =
+    "Failure to union: the relations are not union-compatible.\nreturning the first relation.\n";
+const char kDiffRefused[] =
+    "Failure to diff: the relations are not union-compatible.\nreturning the first relation.\n";
+const char kRenameCount[] = "FAILURE TO RENAME: number of attributes do not match.\n";
+
+struct Metadata {
+  std::string name, type;
+  bool key;
+  std::int32_t length;
+  bool operator==(const Metadata&) const = default;
+};
+
+std::vector<Metadata> metadataOf(const Relation& relation) {
+  std::vector<Metadata> result;
+  for (const Attribute& a : relation.getAttributes())
+    result.push_back({a.getName(), a.getType(), a.isKey(), a.getLength()});
+  return result;
+}
+
+// Columns that differ in everything but their names, so that a result shows whose columns it has.
+Relation typedRelation(const std::string& name, const std::string& type, bool key, int length,
+                       const Tuples& tuples) {
+  Relation relation(name, {Attribute("A", type, key, length), Attribute("B", type, !key, length)});
+  for (const Tuple& tuple : tuples) relation.insertTuple(tuple);
+  return relation;
+}
+
+class OperatorTest : public testing::Test {
+ protected:
+  DBEngine engine;
+  Relation food = foodTable();
+  Relation moarFood = moarFoodTable();
+};
+
+// Selection.
+
+TEST_F(OperatorTest, SelectionKeepsMatchingTuplesInOrderUnderTemp) {
+  Relation r = makeRelation(
+      "R", {"K", "V"}, {{"a", "1"}, {"b", "2"}, {"a", "3"}, {"A", "4"}, {"a ", "5"}, {"a", "6"}});
+  Relation result = engine.selection("K", "a", r);
+  EXPECT_EQ(result.getTableName(), "TEMP");
+  EXPECT_EQ(result.getAttributeNames(), (Names{"K", "V"}));
+  EXPECT_EQ(tuplesOf(result), (Tuples{{"a", "1"}, {"a", "3"}, {"a", "6"}}));
+  EXPECT_EQ(tuplesOf(engine.selection("V", "4", r)), (Tuples{{"A", "4"}}));
+  EXPECT_EQ(tuplesOf(r).size(), 6u) << "the operand is not changed";
+}
+
+TEST_F(OperatorTest, SelectionAgreesWithEquality) {
+  Relation viaEngine = engine.selection("Lunch", "Pizza", food);
+  Relation direct = equality("Lunch", "Pizza", food);
+  EXPECT_EQ(tuplesOf(viaEngine), (Tuples{{"Biscuits", "Pizza", "Ribs"}}));
+  EXPECT_EQ(tuplesOf(direct), tuplesOf(viaEngine));
+  EXPECT_EQ(direct.getTableName(), "TEMP");
+}
+
+TEST_F(OperatorTest, SelectionWithoutMatchesKeepsColumnsAndTheirTypes) {
+  Relation result = engine.selection("Dinner", "steak", food);
+  EXPECT_EQ(result.tupleCount(), 0u);
+  EXPECT_EQ(metadataOf(result), metadataOf(food));
+  for (const Attribute& column : result.getAttributes()) EXPECT_EQ(column.getSize(), 0);
+}
+
+TEST_F(OperatorTest, SelectionByAbsentAttributePrintsLookupMessageAndSelectsNothing) {
+  Relation result{""};
+  EXPECT_EQ(captureOutput([&] { result = engine.selection("Brunch", "Pancakes", food); }),
+            "Failure to return: the requested attribute does not exist.");
+  EXPECT_EQ(result.getTableName(), "TEMP");
+  EXPECT_EQ(result.getAttributeNames(), food.getAttributeNames());
+  EXPECT_EQ(result.tupleCount(), 0u);
+}
+
+// Projection.
+
+TEST_F(OperatorTest, ProjectionFollowsTheRequestedOrder) {
+  Relation result = engine.projection({"Lunch", "Breakfast"}, food);
+  EXPECT_EQ(result.getTableName(), "Food Projection");
+  EXPECT_EQ(result.getAttributeNames(), (Names{"Lunch", "Breakfast"}));
+  EXPECT_EQ(tuplesOf(result), (Tuples{{"Turkey Sandwich", "Pancakes"},
+                                      {"Caesar Salad", "Waffles"},
+                                      {"Pizza", "Biscuits"}}));
+  EXPECT_TRUE(result[1].isKey());
+  EXPECT_EQ(result[1].getType(), "VARCHAR(20)");
+}
+
+TEST_F(OperatorTest, ProjectionRepeatsAndSkipsNamesAsAsked) {
+  struct Case {
+    std::vector<std::string_view> request;
+    Names columns;
+  };
+  Relation r = makeRelation("R", {"A", "B", "A"}, {{"a1", "b", "a2"}, {"a1", "b", "a2"}});
+  const Case cases[] = {
+      {{"B", "B"}, {"B", "B"}}, {{"A"}, {"A", "A"}},  // every column of the name, left to right
+      {{"Z", "B", "a"}, {"B"}}, {{"Z", "b"}, {}},    {{}, {}},
+  };
+  for (const Case& c : cases) {
+    Relation result{""};
+    EXPECT_EQ(captureOutput([&] { result = engine.projection(c.request, r); }), "");
+    EXPECT_EQ(result.getTableName(), "R Projection");
+    EXPECT_EQ(result.getAttributeNames(), c.columns);
+    EXPECT_EQ(result.tupleCount(), c.columns.empty() ? 0u : 2u) << "duplicate tuples stay";
+  }
+  Relation twice = engine.projection({"A"}, r);
+  EXPECT_EQ(tuplesOf(twice), (Tuples{{"a1", "a2"}, {"a1", "a2"}}));
+}
+
+// Renaming.
+
+TEST_F(OperatorTest, RenameGivesTheIthColumnTheIthNameAndKeepsTheRelationName) {
+  struct Case {
+    Names before;
+    std::vector<std::string_view> names;
+    Names after;
+  };
+  const Case cases[] = {
+      {{"A", "B", "C"}, {"X", "Y", "Z"}, {"X", "Y", "Z"}},
+      {{"a", "b"}, {"b", "a"}, {"b", "a"}},
+      {{"a", "b", "c"}, {"b", "c", "a"}, {"b", "c", "a"}},
+      {{"A", "A"}, {"X", "Y"}, {"X", "Y"}},
+      {{"A", "B"}, {"A", "A"}, {"A", "A"}},
+      {{}, {}, {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<Attribute> columns;
+    for (std::size_t i = 0; i < c.before.size(); ++i) {
+      columns.emplace_back(c.before[i], "INTEGER", i == 0, 3);
+      columns.back().addCell(std::to_string(i));
+    }
+    Relation r("R", columns);
+    Relation result{""};
+    EXPECT_EQ(captureOutput([&] { result = engine.rename(c.names, r); }), "");
+    EXPECT_EQ(result.getAttributeNames(), c.after);
+    EXPECT_EQ(result.getTableName(), "R");
+    for (std::size_t i = 0; i < c.after.size(); ++i) {
+      EXPECT_EQ(result[i][0], std::to_string(i)) << "column " << i << " kept its values";
+      EXPECT_EQ(result[i].isKey(), i == 0);
+    }
+  }
+}
+
+TEST_F(OperatorTest, RenameWithWrongCountEndsTheProgram) {
+  for (std::vector<std::string_view> names :
+       {std::vector<std::string_view>{"X", "Y"}, std::vector<std::string_view>{"W", "X", "Y", "Z"},
+        std::vector<std::string_view>{}}) {
+    EXPECT_EXIT(
+        {
+          ::dup2(STDERR_FILENO, STDOUT_FILENO);  // the message goes to standard output
+          engine.rename(names, food);
+        },
+        testing::ExitedWithCode(1), testing::Eq(std::string(kRenameCount)))
+        << names.size() << " names";
+  }
+}
+
+TEST_F(OperatorTest, RenameWithWrongCountAbandonsTheStatementWhenAskedTo) {
+  setFatalErrorMode(FatalErrorMode::kAbandonStatement);
+  std::string printed =
+      captureOutput([&] { EXPECT_THROW(engine.rename({"Only"}, food), StatementAbandoned); });
+  setFatalErrorMode(FatalErrorMode::kEndProgram);
+  EXPECT_EQ(printed, kRenameCount);
+  EXPECT_EQ(food.getAttributeNames(), (Names{"Breakfast", "Lunch", "Dinner"}));
+}
+
+// Union.
+
+TEST_F(OperatorTest, UnionWithItselfIsTheRelationUnderTemp) {
+  Relation result = engine.setUnion(food, food);
+  EXPECT_EQ(result.getTableName(), "TEMP");
+  EXPECT_EQ(tuplesOf(result), tuplesOf(food));
+  EXPECT_EQ(metadataOf(result), metadataOf(food));
+}
+
+TEST_F(OperatorTest, UnionKeepsFirstInOrderAndAppendsEachNewTupleOnce) {
+  Relation first = makeRelation("F", {"A", "B"}, {{"1", "x"}, {"2", "y"}, {"1", "x"}, {"3", "z"}});
+  Relation second = makeRelation(
+      "S", {"A", "B"}, {{"4", "w"}, {"2", "y"}, {"5", "v"}, {"4", "w"}, {"1", "X"}, {"5", "v"}});
+  Relation result{""};
+  EXPECT_EQ(captureOutput([&] { result = engine.setUnion(first, second); }), "");
+  EXPECT_EQ(result.getTableName(), "TEMP");
+  EXPECT_EQ(
+      tuplesOf(result),
+      (Tuples{{"1", "x"}, {"2", "y"}, {"1", "x"}, {"3", "z"}, {"4", "w"}, {"5", "v"}, {"1", "X"}}));
+}
+
+TEST_F(OperatorTest, UnionAndDifferenceCompareValuesNotTheirConcatenation) {
+  Relation first = makeRelation("F", {"A", "B"}, {{"ab", "c"}, {"", "xy"}, {"p", "q"}});
+  Relation second = makeRelation("S", {"A", "B"}, {{"a", "bc"}, {"xy", ""}, {"x", "y"}});
+  EXPECT_EQ(tuplesOf(engine.setUnion(first, second)),
+            (Tuples{{"ab", "c"}, {"", "xy"}, {"p", "q"}, {"a", "bc"}, {"xy", ""}, {"x", "y"}}));
+  EXPECT_EQ(tuplesOf(engine.setDiff(first, second)), tuplesOf(first));
+}
+
+TEST_F(OperatorTest, UnionAcceptsEqualNamesWhateverTheTypesAndKeepsTheFirstsColumns) {
+  Relation first = typedRelation("F", "INTEGER", true, 4, {{"1", "2"}});
+  Relation second = typedRelation("S", "VARCHAR", false, 30, {{"3", "4"}, {"1", "2"}});
+  Relation result = engine.setUnion(first, second);
+  EXPECT_EQ(tuplesOf(result), (Tuples{{"1", "2"}, {"3", "4"}}));
+  EXPECT_EQ(metadataOf(result), metadataOf(first));
+  EXPECT_EQ(metadataOf(engine.setDiff(second, first)), metadataOf(second));
+}
+
+TEST_F(OperatorTest, UnionOfEmptyRelationsAndWithNoTuplesOnOneSide) {
+  Relation none = makeRelation("N", {"A", "B"});
+  Relation some = makeRelation("S", {"A", "B"}, {{"1", "1"}, {"1", "1"}, {"2", "2"}});
+  EXPECT_EQ(tuplesOf(engine.setUnion(none, some)), (Tuples{{"1", "1"}, {"2", "2"}}));
+  EXPECT_EQ(tuplesOf(engine.setUnion(some, none)), tuplesOf(some));
+  EXPECT_EQ(engine.setUnion(none, none).tupleCount(), 0u);
+  EXPECT_EQ(engine.setUnion(Relation("X"), Relation("Y")).getTableName(), "TEMP");
+}
+
+// Union and difference refuse relations whose ordered column names differ.
+TEST_F(OperatorTest, IncompatibleRelationsGiveTheMessageAndTheFirstUnchanged) {
+  const Relation first = makeRelation("First", {"A", "B"}, {{"1", "2"}, {"1", "2"}});
+  const Relation others[] = {
+      makeRelation("S", {"B", "A"}, {{"3", "4"}}),
+      makeRelation("S", {"A"}, {{"3"}}),
+      makeRelation("S", {"A", "B", "C"}, {{"1", "2", "3"}}),
+      makeRelation("S", {"a", "B"}, {{"1", "2"}}),
+      Relation("S"),
+  };
+  for (const Relation& second : others) {
+    Relation unionResult{""};
+    EXPECT_EQ(captureOutput([&] { unionResult = engine.setUnion(first, second); }), kUnionRefused);
+    Relation diffResult{""};
+    EXPECT_EQ(captureOutput([&] { diffResult = engine.setDiff(first, second); }), kDiffRefused);
+    for (const Relation* result : {&unionResult, &diffResult}) {
+      EXPECT_EQ(result->getTableName(), "First");
+      EXPECT_EQ(result->getAttributeNames(), (Names{"A", "B"}));
+      EXPECT_EQ(tuplesOf(*result), tuplesOf(first));
+    }
+  }
+}
+
+// Difference.
+
+TEST_F(OperatorTest, DifferenceWithItselfLeavesColumnsWithoutTuples) {
+  Relation result = engine.setDiff(food, food);
+  EXPECT_EQ(result.getTableName(), "TEMP");
+  EXPECT_EQ(metadataOf(result), metadataOf(food));
+  EXPECT_EQ(result.tupleCount(), 0u);
+  for (const Attribute& column : result.getAttributes()) EXPECT_EQ(column.getSize(), 0);
+}
+
+TEST_F(OperatorTest, DifferenceRemovesEveryCopyAndKeepsTheRestInOrder) {
+  Relation first = makeRelation("F", {"A", "B"},
+                                {{"1", "x"},
+                                 {"2", "y"},
+                                 {"1", "x"},
+                                 {"3", "z"},
+                                 {"2", "y"},
+                                 {"4", "w"},
+                                 {"4", "w"},
+                                 {"3", "z"}});
+  Relation second = makeRelation("S", {"A", "B"}, {{"1", "x"}, {"9", "9"}, {"4", "W"}, {"4", "w"}});
+  Relation result{""};
+  EXPECT_EQ(captureOutput([&] { result = engine.setDiff(first, second); }), "");
+  EXPECT_EQ(result.getTableName(), "TEMP");
+  EXPECT_EQ(tuplesOf(result), (Tuples{{"2", "y"}, {"3", "z"}, {"2", "y"}, {"3", "z"}}));
+  for (const Attribute& column : result.getAttributes()) EXPECT_EQ(column.getSize(), 4);
+}
+
+TEST_F(OperatorTest, DifferenceWithNoTuplesOnEitherSide) {
+  Relation none = makeRelation("N", {"A", "B"});
+  Relation some = makeRelation("S", {"A", "B"}, {{"1", "1"}, {"1", "1"}});
+  Relation result = engine.setDiff(some, none);
+  EXPECT_EQ(result.getTableName(), "TEMP");
+  EXPECT_EQ(tuplesOf(result), tuplesOf(some));
+  EXPECT_EQ(engine.setDiff(none, some).tupleCount(), 0u);
+}
+
+// Union and difference on inputs large enough that a pairwise comparison would take minutes.
+class LargeSetOperationTest : public OperatorTest {
+ protected:
+  // Values from a small range, so that both relations hold many duplicates and share many
+  // tuples; the lengths vary so that values of different columns could run into each other.
+  static Relation generate(const std::string& name, std::size_t tuples, std::uint64_t seed) {
+    Relation relation = makeRelation(name, {"A", "B", "C"});
+    std::uint64_t state = seed;
+    for (std::size_t i = 0; i < tuples; ++i) {
+      state = state * 6364136223846793005ull + 1442695040888963407ull;
+      std::uint64_t key = (state >> 33) % 150000;
+      relation.insertTuple({std::to_string(key % 7), std::to_string(key / 7),
+                            numbered("c", static_cast<long long>(key % 3))});
+    }
+    return relation;
+  }
+
+  // One text per tuple; the generated values hold no unit separator.
+  static std::vector<std::string> keysOf(const Relation& relation) {
+    std::vector<std::string> keys;
+    keys.reserve(relation.tupleCount());
+    for (std::size_t i = 0; i < relation.tupleCount(); ++i) {
+      std::string key;
+      for (const Attribute& column : relation.attributes()) (key += column.cell(i)) += '\x1f';
+      keys.push_back(std::move(key));
+    }
+    return keys;
+  }
+
+  Relation first = generate("First", 200000, 1);
+  Relation second = generate("Second", 200000, 2);
+};
+
+TEST_F(LargeSetOperationTest, UnionKeepsFirstWholeThenSecondsNewTuplesOnce) {
+  std::vector<std::string> expected = keysOf(first);
+  std::unordered_set<std::string> seen(expected.begin(), expected.end());
+  for (std::string& key : keysOf(second))
+    if (seen.insert(key).second) expected.push_back(std::move(key));
+  ASSERT_LT(expected.size(), 400000u) << "the inputs should share tuples";
+
+  Relation result = engine.setUnion(first, second);
+  EXPECT_EQ(result.getTableName(), "TEMP");
+  EXPECT_TRUE(keysOf(result) == expected) << "the union differs in content or order";
+}
+
+TEST_F(LargeSetOperationTest, DifferenceKeepsFirstsTuplesAbsentFromSecondInOrder) {
+  std::vector<std::string> secondKeys = keysOf(second);
+  std::unordered_set<std::string> removed(secondKeys.begin(), secondKeys.end());
+  std::vector<std::string> expected;
+  for (std::string& key : keysOf(first))
+    if (!removed.count(key)) expected.push_back(std::move(key));
+  ASSERT_GT(expected.size(), 0u);
+  ASSERT_LT(expected.size(), first.tupleCount());
+
+  Relation result = engine.setDiff(first, second);
+  EXPECT_EQ(result.getTableName(), "TEMP");
+  EXPECT_TRUE(keysOf(result) == expected) << "the difference differs in content or order";
+}
+
+// Cross product.
+
+TEST_F(OperatorTest, CrossProductPairsEachLeftTupleWithEveryRightTupleInOrder) {
+  Relation result{""};
+  EXPECT_EQ(captureOutput([&] { result = engine.crossProduct(food, moarFood); }), "");
+  EXPECT_EQ(result.getTableName(), "TEMP");
+  EXPECT_EQ(result.getAttributeNames(),
+            (Names{"Breakfast", "Lunch", "Dinner", "Dessert", "MidnightSnack"}));
+  EXPECT_EQ(tuplesOf(result),
+            (Tuples{{"Pancakes", "Turkey Sandwich", "Steak", "IceCreamSundae", "HummusandCarrots"},
+                    {"Pancakes", "Turkey Sandwich", "Steak", "ChocolateBar", "PotatoChips"},
+                    {"Waffles", "Caesar Salad", "Shrimp", "IceCreamSundae", "HummusandCarrots"},
+                    {"Waffles", "Caesar Salad", "Shrimp", "ChocolateBar", "PotatoChips"},
+                    {"Biscuits", "Pizza", "Ribs", "IceCreamSundae", "HummusandCarrots"},
+                    {"Biscuits", "Pizza", "Ribs", "ChocolateBar", "PotatoChips"}}));
+  std::vector<Metadata> expected = metadataOf(food);
+  for (const Metadata& m : metadataOf(moarFood)) expected.push_back(m);
+  EXPECT_EQ(metadataOf(result), expected);
+}
+
+TEST_F(OperatorTest, CrossProductOfTheStartingTablesDisplaysAsAtStartUp) {
+  Relation result = engine.crossProduct(food, moarFood);
+  std::string expected = "--------------------------\nTEMP\n";
+  auto column = [&](const char* name, std::initializer_list<const char*> values) {
+    expected += std::string("-------------\n") + name + "\nVARCHAR(20)\n\n";
+    for (const char* value : values) expected += std::string(value) + "\n";
+    expected += "-------------\n";
+  };
+  column("Breakfast", {"Pancakes", "Pancakes", "Waffles", "Waffles", "Biscuits", "Biscuits"});
+  column("Lunch",
+         {"Turkey Sandwich", "Turkey Sandwich", "Caesar Salad", "Caesar Salad", "Pizza", "Pizza"});
+  column("Dinner", {"Steak", "Steak", "Shrimp", "Shrimp", "Ribs", "Ribs"});
+  column("Dessert", {"IceCreamSundae", "ChocolateBar", "IceCreamSundae", "ChocolateBar",
+                     "IceCreamSundae", "ChocolateBar"});
+  column("MidnightSnack", {"HummusandCarrots", "PotatoChips", "HummusandCarrots", "PotatoChips",
+                           "HummusandCarrots", "PotatoChips"});
+  expected += "--------------------------\n";
+  EXPECT_EQ(captureOutput([&] { result.display(); }), expected);
+}
+
+TEST_F(OperatorTest, CrossProductWithAnOperandWithoutTuplesHasAllColumnsAndNoTuples) {
+  Relation empty = makeRelation("E", {"Breakfast", "X"});
+  for (auto [left, right] : {std::pair{&food, &empty}, std::pair{&empty, &food}}) {
+    Relation result = engine.crossProduct(*left, *right);
+    Names names = left->getAttributeNames();
+    for (const std::string& n : right->getAttributeNames()) names.push_back(n);
+    EXPECT_EQ(result.getAttributeNames(), names) << "a name in both operands occurs twice";
+    EXPECT_EQ(result.tupleCount(), 0u);
+    for (const Attribute& column : result.getAttributes()) EXPECT_EQ(column.getSize(), 0);
+  }
+}
+
+TEST_F(OperatorTest, CrossProductPlacesPairKLAtKTimesN2PlusL) {
+  Relation left = makeRelation("L", {"I"});
+  Relation right = makeRelation("R", {"J", "J"});
+  for (int k = 0; k < 7; ++k) left.insertTuple({std::to_string(k)});
+  for (int l = 0; l < 5; ++l) right.insertTuple({std::to_string(l), numbered("j", l)});
+  Relation result = engine.crossProduct(left, right);
+  ASSERT_EQ(result.tupleCount(), 35u);
+  for (int k = 0; k < 7; ++k)
+    for (int l = 0; l < 5; ++l)
+      EXPECT_EQ(result.getTuple(k * 5 + l),
+                (Tuple{std::to_string(k), std::to_string(l), numbered("j", l)}));
+}
+
+TEST_F(OperatorTest, OperatorsLeaveTheirOperandsUnchanged) {
+  const Tuples foodTuples = tuplesOf(food);
+  engine.crossProduct(food, moarFood);
+  engine.setUnion(food, food);
+  engine.setDiff(food, food);
+  engine.projection({"Lunch"}, food);
+  engine.selection("Lunch", "Pizza", food);
+  EXPECT_EQ(food.getTableName(), "Food");
+  EXPECT_EQ(food.getAttributeNames(), (Names{"Breakfast", "Lunch", "Dinner"}));
+  EXPECT_EQ(tuplesOf(food), foodTuples);
+  EXPECT_EQ(moarFood.tupleCount(), 2u);
+}
+
+}  // namespace

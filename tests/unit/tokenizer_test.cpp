@@ -1,0 +1,170 @@
+#include "parser/tokenizer.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+
+#include "capture.h"
+#include "parser/token_reader.h"
+#include "relations.h"
+
+namespace {
+
+using Tokens = std::vector<std::string>;
+
+Tokens tokensOf(std::string_view line) {
+  TokenList list = tokenize(line);
+  return Tokens(list.begin(), list.end());
+}
+
+TEST(TokenizerTest, SplitsAtWhiteSpaceOnly) {
+  struct Case {
+    std::string line;
+    Tokens tokens;
+  };
+  const Case cases[] = {
+      {"", {}},
+      {"   ", {}},
+      {" \t\n\v\f\r", {}},
+      {"SHOW Food ;", {"SHOW", "Food", ";"}},
+      {"SHOW Food;", {"SHOW", "Food;"}},
+      {"\t  SHOW \t\t Food  ;   ", {"SHOW", "Food", ";"}},
+      {"SHOW Food ;\r", {"SHOW", "Food", ";"}},
+      {"a\rb\vc\fd\ne", {"a", "b", "c", "d", "e"}},
+      {"X<-Food;", {"X<-Food;"}},
+      {"( A INTEGER, B VARCHAR(20) )", {"(", "A", "INTEGER,", "B", "VARCHAR(20)", ")"}},
+      {"\"Turkey Sandwich\"", {"\"Turkey", "Sandwich\""}},
+      {"show food ;", {"show", "food", ";"}},
+      {";", {";"}},
+      {std::string("a\0b c", 5), {std::string("a\0b", 3), "c"}},
+      {"caf\xC3\xA9 \xA0x", {"caf\xC3\xA9", "\xA0x"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(tokensOf(c.line), c.tokens) << "line \"" << c.line << "\"";
+}
+
+TEST(TokenizerTest, ManyTokensOnOneLine) {
+  std::string line;
+  Tokens expected;
+  for (int i = 0; i < 5000; ++i) {
+    expected.push_back(numbered("t", i));
+    line += (i % 2 ? " \t" : " ") + expected.back();
+  }
+  EXPECT_EQ(tokensOf(line), expected);
+}
+
+TEST(TokenizerTest, DisplayTokenListPrintsEachTokenOnItsOwnLine) {
+  EXPECT_EQ(captureOutput([] { displayTokenList(tokenize("SHOW Food ;")); }),
+            "TokenList: \nSHOW\nFood\n;\n");
+  EXPECT_EQ(captureOutput([] { displayTokenList({}); }), "TokenList: \n");
+}
+
+TEST(IntegerConversionTest, ReadsSignAndLeadingDigitsOnly) {
+  struct Case {
+    std::string text;
+    std::int32_t value;
+  };
+  const Case cases[] = {
+      {"0", 0},
+      {"42", 42},
+      {"+5", 5},
+      {"-7", -7},
+      {"-0", 0},
+      {"  \t\n17", 17},
+      {"8)", 8},
+      {"12abc", 12},
+      {"20 30", 20},
+      {"3.9", 3},
+      {"0x10", 0},
+      {"007", 7},
+      {"000000000000000000000000012", 12},
+      {"2147483647", INT32_MAX},
+      {"-2147483648", INT32_MIN},
+      {"+2147483647)", INT32_MAX},
+  };
+  for (const Case& c : cases) {
+    std::optional<std::int32_t> value = toInteger(c.text);
+    ASSERT_TRUE(value.has_value()) << "\"" << c.text << "\"";
+    EXPECT_EQ(*value, c.value) << "\"" << c.text << "\"";
+  }
+}
+
+TEST(IntegerConversionTest, FailsWithoutDigitsOrOutsideTheRange) {
+  const std::string cases[] = {
+      "",
+      "   ",
+      "abc",
+      "-",
+      "+",
+      "+-1",
+      "--1",
+      "- 5",
+      "(8",
+      "\"10\"",
+      "x12",
+      "2147483648",
+      "-2147483649",
+      "4294967296",
+      "99999999999999999999999999",
+      "-99999999999999999999999999",
+      "2147483648)",
+  };
+  for (const std::string& text : cases)
+    EXPECT_FALSE(toInteger(text).has_value()) << "\"" << text << "\"";
+}
+
+TEST(QuotedValueTest, TakesTheTextUpToTheLastQuote) {
+  struct Case {
+    std::string token;
+    std::string value;
+  };
+  const Case cases[] = {
+      {"\"10\"", "10"},
+      {"\"Pancakes", "Pancakes"},
+      {"\"", ""},
+      {"\"\"", ""},
+      {"\"a\"b", "a"},
+      {"\"a\"b\"c", "a\"b"},
+      {"\"Sandwich\");", "Sandwich"},
+      {"\"a b\"", "a b"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(quotedValue(c.token), c.value) << c.token;
+}
+
+TEST(TokenReaderTest, ReadsFromTheFrontAndReportsWhatIsLeft) {
+  TokenList tokens = tokenize("( A , B ) ;");
+  TokenReader reader(tokens);
+  EXPECT_EQ(reader.remaining(), 6u);
+  EXPECT_TRUE(reader.nextIs("("));
+  EXPECT_TRUE(reader.nextIs("A", 1));
+  EXPECT_FALSE(reader.nextIs(";", 6));
+  EXPECT_FALSE(reader.accept("A"));
+  EXPECT_TRUE(reader.accept("("));
+  EXPECT_EQ(reader.peek(3), ")");
+  EXPECT_EQ(reader.read(), "A");
+  EXPECT_EQ(reader.readUntilClosed(), (TokenList{",", "B"}));
+  EXPECT_EQ(reader.rest(), (TokenList{";"}));
+  EXPECT_EQ(reader.read(), ";");
+  EXPECT_EQ(reader.remaining(), 0u);
+  EXPECT_TRUE(reader.rest().empty());
+  EXPECT_FALSE(reader.nextIs(";"));
+  EXPECT_FALSE(reader.accept(";"));
+}
+
+TEST(TokenReaderTest, ReadingPastTheLastTokenRejectsTheStatement) {
+  TokenList tokens = tokenize("( A B ;");
+  TokenReader reader(tokens, 1);
+  EXPECT_THROW(reader.peek(3), StatementRejected);
+  EXPECT_THROW(reader.readUntilClosed(), StatementRejected) << "no \")\" closes the list";
+
+  TokenList none;
+  TokenReader empty(none);
+  EXPECT_THROW(empty.read(), StatementRejected);
+  EXPECT_THROW(empty.peek(), StatementRejected);
+  try {
+    empty.read();
+  } catch (const StatementRejected& rejected) {
+    EXPECT_STRNE(rejected.what(), "");
+  }
+}
+
+}  // namespace

@@ -1,0 +1,47 @@
+#include "engine/tuple_index.h"
+
+#include <gtest/gtest.h>
+
+#include "relations.h"
+
+namespace {
+
+TEST(TupleIndexTest, EqualTuplesHashAlikeWhateverRelationHoldsThem) {
+  Relation left = makeRelation("L", {"A", "B"}, {{"x", "yz"}, {"", ""}});
+  Relation right("R", {Attribute("C", "INTEGER", true, 3), Attribute("D", "INTEGER", false, 9)});
+  right.insertTuple({"q", "q"});
+  right.insertTuple({"x", "yz"});
+  right.insertTuple({"", ""});
+  EXPECT_EQ(TupleIndex::hashTuple(left, 0), TupleIndex::hashTuple(right, 1));
+  EXPECT_EQ(TupleIndex::hashTuple(left, 1), TupleIndex::hashTuple(right, 2));
+}
+
+TEST(TupleIndexTest, FindsTuplesByValueAndNotByHashAlone) {
+  Relation rows = makeRelation("R", {"A", "B"}, {{"k", "1"}, {"k", "2"}, {"k1", ""}});
+  Relation probe = makeRelation("P", {"A", "B"}, {{"k", "2"}, {"k", "3"}, {"k", ""}, {"k1", ""}});
+  // Every tuple under one hash: only a comparison of the values can tell them apart.
+  TupleIndex colliding(rows, 0);
+  for (std::size_t i = 0; i < rows.tupleCount(); ++i) colliding.insert(i, 42);
+  EXPECT_TRUE(colliding.contains(probe, 0, 42));
+  EXPECT_FALSE(colliding.contains(probe, 1, 42));
+  EXPECT_FALSE(colliding.contains(probe, 2, 42));
+  EXPECT_TRUE(colliding.contains(probe, 3, 42));
+}
+
+TEST(TupleIndexTest, KeepsFindingTuplesAsItGrowsPastItsFirstSize) {
+  Relation rows = makeRelation("R", {"A"});
+  TupleIndex index(rows, 1);
+  for (int i = 0; i < 5000; ++i) {
+    rows.insertTuple({std::to_string(i)});
+    // Few distinct hashes, so that long runs of collisions survive each growth.
+    index.insert(rows.tupleCount() - 1, TupleIndex::hashTuple(rows, rows.tupleCount() - 1) % 7);
+  }
+  Relation probe = makeRelation("P", {"A"}, {{"0"}, {"4999"}, {"2500"}, {"5000"}, {"-1"}});
+  for (std::size_t i = 0; i < probe.tupleCount(); ++i) {
+    bool expected = i < 3;
+    EXPECT_EQ(index.contains(probe, i, TupleIndex::hashTuple(probe, i) % 7), expected)
+        << probe.getTuple(static_cast<std::int32_t>(i))[0];
+  }
+}
+
+}  // namespace
