@@ -67,14 +67,23 @@ Relation DBEngine::rename(const std::vector<std::string_view>& names, Relation r
   return relation;
 }
 
+namespace {
+
+// Union and difference refuse operands whose column names differ and give back the first.
+bool refusedAsIncompatible(const Relation& first, const Relation& second, std::string_view verb) {
+  if (first.sameAttributeNames(second)) return false;
+  out() << "Failure to " << verb
+        << ": the relations are not union-compatible.\nreturning the first relation.\n";
+  return true;
+}
+
+}  // namespace
+
 Relation DBEngine::setUnion(Relation first, const Relation& second) {
-  if (!first.sameAttributeNames(second)) {
-    out() << "Failure to union: the relations are not union-compatible.\nreturning the first relation.\n";
-    return first;
-  }
+  if (refusedAsIncompatible(first, second, "union")) return first;
   first.setTableName("TEMP");
   TupleIndex seen(first, first.tupleCount() + second.tupleCount());
-  for (std::size_t i = 0; i < first.tupleCount(); ++i) seen.insert(i, TupleIndex::hashTuple(first, i));
+  seen.insertAll();
   for (std::size_t i = 0; i < second.tupleCount(); ++i) {
     std::uint64_t hash = TupleIndex::hashTuple(second, i);
     if (seen.contains(second, i, hash)) continue;
@@ -85,14 +94,10 @@ Relation DBEngine::setUnion(Relation first, const Relation& second) {
 }
 
 Relation DBEngine::setDiff(Relation first, const Relation& second) {
-  if (!first.sameAttributeNames(second)) {
-    out() << "Failure to diff: the relations are not union-compatible.\nreturning the first relation.\n";
-    return first;
-  }
+  if (refusedAsIncompatible(first, second, "diff")) return first;
   first.setTableName("TEMP");
   TupleIndex removed(second, second.tupleCount());
-  for (std::size_t i = 0; i < second.tupleCount(); ++i)
-    removed.insert(i, TupleIndex::hashTuple(second, i));
+  removed.insertAll();
   std::vector<bool> keep(first.tupleCount());
   for (std::size_t i = 0; i < keep.size(); ++i)
     keep[i] = !removed.contains(first, i, TupleIndex::hashTuple(first, i));

@@ -33,6 +33,14 @@ class DBEngine {
   // Removes every relation of that name.
   void deleteRelation(std::string_view name);
   std::vector<Relation> getRelations() const { return relations_; }
+  // The name of each stored relation, in catalogue order (a shared name once per relation);
+  // copies no tuples.
+  std::vector<std::string> relationNames() const {
+    std::vector<std::string> names;
+    names.reserve(relations_.size());
+    for (const Relation& relation : relations_) names.push_back(relation.tableName());
+    return names;
+  }
   bool isRelation(std::string_view name) const { return findRelation(name) != nullptr; }
   // The earliest-added relation of that name, in place. When there is none, prints
   // "FAILURE TO FIND: could not locate a Relation with this name." and yields the first

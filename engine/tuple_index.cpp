@@ -27,6 +27,10 @@ void TupleIndex::insert(std::size_t row, std::uint64_t hash) {
   ++used_;
 }
 
+void TupleIndex::insertAll() {
+  for (std::size_t i = 0; i < rows_.tupleCount(); ++i) insert(i, hashTuple(rows_, i));
+}
+
 bool TupleIndex::contains(const Relation& probe, std::size_t index, std::uint64_t hash) const {
   std::size_t mask = slots_.size() - 1;
   for (std::size_t i = hash & mask; slots_[i].row != kEmpty; i = (i + 1) & mask)

@@ -14,6 +14,8 @@ class TupleIndex {
 
   static std::uint64_t hashTuple(const Relation& relation, std::size_t index);
   void insert(std::size_t row, std::uint64_t hash);
+  // Inserts every tuple the relation holds now.
+  void insertAll();
   // True when an indexed tuple equals tuple `index` of `probe`, whose hash is `hash`.
   bool contains(const Relation& probe, std::size_t index, std::uint64_t hash) const;
 

@@ -59,13 +59,13 @@ void readPrimaryKey(TokenReader& tokens, std::vector<PAttribute>& declarations) 
 TokenList createCMD(TokenList tokens, DBEngine& engine) {
   TokenReader reader(tokens);
   if (!reader.accept("TABLE")) {
-    out() << "Syntax error! 1\n";
+    printSyntaxError(1);
     return reader.rest();
   }
   PRelation relation;
   relation.setPRelation(std::string(reader.read()));
   if (reader.peek() != "(") {
-    out() << "Syntax error! 2\n";
+    printSyntaxError(2);
     return reader.rest();
   }
   reader.read();

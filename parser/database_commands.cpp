@@ -18,7 +18,7 @@ namespace {
 TokenList withoutFirst(const TokenList& tokens) { return TokenList(tokens.begin() + 1, tokens.end()); }
 
 void warnAboutExtraTokens(const TokenList& tokens, std::size_t allowed) {
-  if (tokens.size() > allowed) out() << "Syntax error!\n";
+  if (tokens.size() > allowed) printSyntaxError();
 }
 
 std::string saveFileName(std::string_view name) { return std::string(name) + ".txt"; }
@@ -26,6 +26,9 @@ std::string saveFileName(std::string_view name) { return std::string(name) + ".t
 // The files being replayed, by device and inode, so that a file which opens itself, directly
 // or through others, under any name, is refused instead of replayed without end.
 std::set<std::pair<dev_t, ino_t>> filesBeingOpened;
+// Each replay runs inside the one that opened it; a chain of distinct files is refused at this
+// depth rather than left to run out of stack.
+constexpr std::size_t kMaxNestedReplays = 1000;
 
 class OpenFile {
  public:
@@ -91,6 +94,10 @@ TokenList openCMD(TokenList tokens, DBEngine& engine) {
   }
   if (!file.startReplay()) {
     out() << "Failure to open: the file " << path << " is already being opened.\n";
+    return tokens;
+  }
+  if (filesBeingOpened.size() > kMaxNestedReplays) {
+    out() << "Failure to open: the file " << path << " would nest more than 1000 replays.\n";
     return tokens;
   }
   LineReader lines(file.fd());

@@ -55,7 +55,7 @@ void insertLiteralTuple(TokenReader& tokens, const std::string& name, const Rela
 TokenList insertCMD(TokenList tokens, DBEngine& engine) {
   TokenReader reader(tokens);
   if (!reader.accept("INTO")) {
-    out() << "Syntax error! 1\n";
+    printSyntaxError(1);
     return reader.rest();
   }
   if (reader.remaining() < 2) TokenReader::incomplete();
@@ -67,7 +67,7 @@ TokenList insertCMD(TokenList tokens, DBEngine& engine) {
     return reader.rest();
   }
   if (!reader.nextIs("VALUES") || !reader.nextIs("FROM", 1)) {
-    out() << "Syntax error! 2\n";
+    printSyntaxError(2);
     return reader.rest();
   }
   reader.read();
@@ -77,7 +77,8 @@ TokenList insertCMD(TokenList tokens, DBEngine& engine) {
   } else if (reader.accept("RELATION")) {
     engine.insertRelation(name, expression(reader, engine));
   } else {
-    out() << "Syntax error! 3\nSyntax error! 2\n";
+    printSyntaxError(3);
+    printSyntaxError(2);
   }
   return reader.rest();
 }

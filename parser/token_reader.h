@@ -4,6 +4,7 @@
 
 #include "engine/errors.h"
 #include "parser/tokenizer.h"
+#include "table/output.h"
 
 // Reads a statement's tokens from the front. No read goes past the last token: a handler that
 // needs one more token than the statement holds is refusing an incomplete statement.
@@ -50,3 +51,11 @@ class TokenReader {
   const TokenList* tokens_;
   std::size_t position_;
 };
+
+// "Syntax error!", or "Syntax error! N" for a numbered one, and an end of line: the statement
+// handlers share these messages.
+inline void printSyntaxError(int number = 0) {
+  out() << "Syntax error!";
+  if (number > 0) out() << ' ' << number;
+  out() << '\n';
+}

@@ -14,7 +14,7 @@ TokenList updateCMD(TokenList tokens, DBEngine&) {
   TokenReader reader(tokens);
   PRelation relation{std::string(reader.read())};
   if (!reader.accept("SET")) {
-    out() << "Syntax error! 1\n";
+    printSyntaxError(1);
     return reader.rest();
   }
   if (!reader.accept("(")) return reader.rest();
@@ -25,7 +25,7 @@ TokenList updateCMD(TokenList tokens, DBEngine&) {
     if (reader.accept("=")) {
       if (reader.remaining() > 0) values.emplace_back(reader.read());
     } else {
-      out() << "Syntax error! 2\n";
+      printSyntaxError(2);
     }
     reader.accept(",");
   }
@@ -36,7 +36,7 @@ TokenList updateCMD(TokenList tokens, DBEngine&) {
 TokenList deleteCMD(TokenList tokens, DBEngine&) {
   TokenReader reader(tokens);
   if (!reader.accept("FROM")) {
-    out() << "Syntax error!\n";
+    printSyntaxError();
     return reader.rest();
   }
   PRelation relation{std::string(reader.peek())};  // FROM is never the last token: ";" is
