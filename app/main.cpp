@@ -1,6 +1,8 @@
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "app/demo_tables.h"
+#include "app/terminal_input.h"
 #include "engine/db_engine.h"
 #include "engine/errors.h"
 #include "parser/dispatch.h"
@@ -20,11 +22,45 @@ void runPromptLoop(DBEngine& engine) {
   }
 }
 
+// A person at a terminal loses only the statement that went wrong, never the session; scripts
+// keep the exit status 1 they rely on.
+void runTerminalPromptLoop(DBEngine& engine) {
+  setFatalErrorMode(FatalErrorMode::kAbandonStatement);
+  TerminalInput input(engine, kPrompt);
+  while (std::optional<std::string_view> line = input.next()) {
+    try {
+      parse(*line, engine);
+    } catch (const StatementAbandoned&) {
+      // its message is out already; an OPEN in progress stops here too
+    }
+  }
+}
+
+// Sub-expressions, comparisons and replays are each refused past 1000 levels; all three at
+// once need more than the usual 8 MB of stack in a sanitizer build. The main thread's stack
+// grows up to the limit in force, so raising it here is enough.
+void makeRoomForDeepNesting() {
+  constexpr rlim_t kStackBytes = rlim_t{64} << 20;
+  rlimit limit;
+  if (getrlimit(RLIMIT_STACK, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY ||
+      limit.rlim_cur >= kStackBytes)
+    return;
+  limit.rlim_cur = limit.rlim_max == RLIM_INFINITY || limit.rlim_max > kStackBytes
+                       ? kStackBytes
+                       : limit.rlim_max;
+  setrlimit(RLIMIT_STACK, &limit);
+}
+
 }  // namespace
 
 int main() {
+  makeRoomForDeepNesting();
+  const bool atTerminal = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
   DBEngine engine;
   seedDemonstrationTables(engine);
-  runPromptLoop(engine);
+  if (atTerminal)
+    runTerminalPromptLoop(engine);
+  else
+    runPromptLoop(engine);
   endProgram(0);
 }
