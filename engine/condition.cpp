@@ -1,12 +1,14 @@
 #include "engine/condition.h"
 
+#include "table/output.h"
+
 Relation equality(std::string_view attribute, std::string_view value, const Relation& relation) {
-  Relation result = relation;
-  result.setTableName("TEMP");
-  std::vector<bool> keep(result.tupleCount(), false);
-  if (const Attribute* column = result.getAttributeByName(attribute))
+  TupleMask keep(relation.tupleCount(), 0);
+  if (const Attribute* column = relation.findAttribute(attribute)) {
     for (std::size_t i = 0; i < column->valueCount() && i < keep.size(); ++i)
       keep[i] = column->cell(i) == value;
-  result.keepTuples(keep);
-  return result;
+  } else {
+    out() << kAttributeNotFound;
+  }
+  return relation.keptTuples(keep, "TEMP");
 }

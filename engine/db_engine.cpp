@@ -28,6 +28,10 @@ void DBEngine::insertRelation(std::string_view name, const Relation& source) {
       for (std::size_t i = 0; i < tuples; ++i) out() << "Failure to insert: the sizes do not match.";
       continue;
     }
+    // Room in every column first, so that a shortage of memory leaves the relation as it was
+    // rather than with some columns longer than others.
+    for (std::size_t j = 0; j < source.attributes().size(); ++j)
+      relation.attribute(j).reserveMore(tuples, source.attribute(j).valueBytes());
     for (std::size_t j = 0; j < source.attributes().size(); ++j) {
       Attribute& into = relation.attribute(j);
       const Attribute& from = source.attribute(j);
@@ -79,30 +83,33 @@ bool refusedAsIncompatible(const Relation& first, const Relation& second, std::s
 
 }  // namespace
 
-Relation DBEngine::setUnion(Relation first, const Relation& second) {
+Relation DBEngine::setUnion(const Relation& first, const Relation& second) {
   if (refusedAsIncompatible(first, second, "union")) return first;
-  first.setTableName("TEMP");
-  TupleIndex seen(first, first.tupleCount() + second.tupleCount());
+  Relation result = first;
+  result.setTableName("TEMP");
+  // Room for every tuple of both, so that appending never copies what is there.
+  for (std::size_t j = 0; j < result.attributes().size(); ++j)
+    result.attribute(j).reserve(first.tupleCount() + second.tupleCount(),
+                                first.attribute(j).valueBytes() + second.attribute(j).valueBytes());
+  TupleIndex seen(result, first.tupleCount() + second.tupleCount());
   seen.insertAll();
-  for (std::size_t i = 0; i < second.tupleCount(); ++i) {
-    std::uint64_t hash = TupleIndex::hashTuple(second, i);
-    if (seen.contains(second, i, hash)) continue;
-    first.appendTupleFrom(second, i);
-    seen.insert(first.tupleCount() - 1, hash);
-  }
-  return first;
+  seen.forEachHashed(second, [&](std::size_t i, std::uint64_t hash) {
+    if (seen.contains(second, i, hash)) return;
+    result.appendTupleFrom(second, i);
+    seen.insert(result.tupleCount() - 1, hash);
+  });
+  return result;
 }
 
-Relation DBEngine::setDiff(Relation first, const Relation& second) {
+Relation DBEngine::setDiff(const Relation& first, const Relation& second) {
   if (refusedAsIncompatible(first, second, "diff")) return first;
-  first.setTableName("TEMP");
   TupleIndex removed(second, second.tupleCount());
   removed.insertAll();
-  std::vector<bool> keep(first.tupleCount());
-  for (std::size_t i = 0; i < keep.size(); ++i)
-    keep[i] = !removed.contains(first, i, TupleIndex::hashTuple(first, i));
-  first.keepTuples(keep);
-  return first;
+  TupleMask keep(first.tupleCount());
+  removed.forEachHashed(first, [&](std::size_t i, std::uint64_t hash) {
+    keep[i] = !removed.contains(first, i, hash);
+  });
+  return first.keptTuples(keep, "TEMP");
 }
 
 namespace {

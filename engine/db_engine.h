@@ -55,8 +55,11 @@ class DBEngine {
   // Gives the i-th column the i-th new name and returns a copy of the renamed relation.
   // A count that differs from the column count is a fatal error.
   Relation rename(const std::vector<std::string_view>& names, Relation relation);
-  Relation setUnion(Relation first, const Relation& second);
-  Relation setDiff(Relation first, const Relation& second);
+  // Union and difference keep the first relation's tuples in order; union appends each new
+  // tuple of the second once. Operands whose column names differ get a message and the first
+  // relation back, under its own name.
+  Relation setUnion(const Relation& first, const Relation& second);
+  Relation setDiff(const Relation& first, const Relation& second);
   Relation crossProduct(const Relation& first, const Relation& second);
 
   // Save files: the command log less its last line and its SAVE, SHOW, OPEN and CLOSE lines,

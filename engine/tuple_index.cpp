@@ -1,47 +1,80 @@
 #include "engine/tuple_index.h"
 
 #include <bit>
-#include <functional>
+#include <cstring>
 #include <string_view>
+
+namespace {
+
+std::uint64_t mix(std::uint64_t a, std::uint64_t b) {
+  __uint128_t product = static_cast<__uint128_t>(a) * b;
+  return static_cast<std::uint64_t>(product) ^ static_cast<std::uint64_t>(product >> 64);
+}
+
+// Cells are mostly short: they are read in whole words, never byte by byte.
+std::uint64_t hashCell(std::string_view cell, std::uint64_t hash) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(cell.data());
+  std::size_t size = cell.size();
+  hash = mix(hash ^ size, 0x9E3779B97F4A7C15ull);
+  std::uint64_t word;
+  if (size >= 8) {
+    for (std::size_t i = 0; i + 8 < size; i += 8) {
+      std::memcpy(&word, bytes + i, 8);
+      hash = mix(hash ^ word, 0xBF58476D1CE4E5B9ull);
+    }
+    std::memcpy(&word, bytes + size - 8, 8);
+  } else if (size >= 4) {
+    std::uint32_t head, tail;
+    std::memcpy(&head, bytes, 4);
+    std::memcpy(&tail, bytes + size - 4, 4);
+    word = (std::uint64_t{head} << 32) | tail;
+  } else if (size > 0) {
+    word = (std::uint64_t{bytes[0]} << 16) | (std::uint64_t{bytes[size >> 1]} << 8) |
+           bytes[size - 1];
+  } else {
+    return hash;
+  }
+  return mix(hash ^ word, 0x94D049BB133111EBull);
+}
+
+}  // namespace
 
 TupleIndex::TupleIndex(const Relation& rows, std::size_t expectedTuples) : rows_(rows) {
   slots_.assign(std::bit_ceil(std::max<std::size_t>(16, expectedTuples * 2)), Slot{0, kEmpty});
+  mask_ = slots_.size() - 1;
 }
 
 std::uint64_t TupleIndex::hashTuple(const Relation& relation, std::size_t index) {
-  std::uint64_t hash = 0x9E3779B97F4A7C15ull;
-  for (const Attribute& column : relation.attributes()) {
-    hash ^= std::hash<std::string_view>{}(column.cell(index));
-    hash *= 0xBF58476D1CE4E5B9ull;
-    hash ^= hash >> 31;
-  }
+  std::uint64_t hash = 0x243F6A8885A308D3ull;
+  for (const Attribute& column : relation.attributes()) hash = hashCell(column.cell(index), hash);
   return hash;
 }
 
 void TupleIndex::insert(std::size_t row, std::uint64_t hash) {
   if ((used_ + 1) * 2 > slots_.size()) grow();
-  std::size_t mask = slots_.size() - 1;
-  std::size_t i = hash & mask;
-  while (slots_[i].row != kEmpty) i = (i + 1) & mask;
-  slots_[i] = Slot{hash, static_cast<std::uint32_t>(row)};
+  std::size_t i = hash & mask_;
+  while (slots_[i].row != kEmpty) i = (i + 1) & mask_;
+  slots_[i] = Slot{tagOf(hash), static_cast<std::uint32_t>(row)};
   ++used_;
 }
 
 void TupleIndex::insertAll() {
-  for (std::size_t i = 0; i < rows_.tupleCount(); ++i) insert(i, hashTuple(rows_, i));
+  forEachHashed(rows_, [&](std::size_t i, std::uint64_t hash) { insert(i, hash); });
 }
 
 bool TupleIndex::contains(const Relation& probe, std::size_t index, std::uint64_t hash) const {
-  std::size_t mask = slots_.size() - 1;
-  for (std::size_t i = hash & mask; slots_[i].row != kEmpty; i = (i + 1) & mask)
-    if (slots_[i].hash == hash && rows_.tuplesEqual(slots_[i].row, probe, index)) return true;
+  std::uint32_t tag = tagOf(hash);
+  for (std::size_t i = hash & mask_; slots_[i].row != kEmpty; i = (i + 1) & mask_)
+    if (slots_[i].tag == tag && rows_.tuplesEqual(slots_[i].row, probe, index)) return true;
   return false;
 }
 
+// A slot keeps only half of its hash, so the tuples are hashed again to find their new places.
 void TupleIndex::grow() {
   std::vector<Slot> old = std::move(slots_);
   slots_.assign(old.size() * 2, Slot{0, kEmpty});
+  mask_ = slots_.size() - 1;
   used_ = 0;
   for (const Slot& slot : old)
-    if (slot.row != kEmpty) insert(slot.row, slot.hash);
+    if (slot.row != kEmpty) insert(slot.row, hashTuple(rows_, slot.row));
 }

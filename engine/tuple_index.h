@@ -6,13 +6,20 @@
 #include "table/relation.h"
 
 // A hash set of the tuples of one relation, held as their indices, so that union and difference
-// find a tuple in expected constant time and keep the order they are specified with.
+// find a tuple in expected constant time and keep the order they are specified with. A slot is
+// 8 bytes, so that a table of millions of tuples stays as small as the cache allows.
 class TupleIndex {
  public:
   // Indexes tuples of `rows`; the relation may grow while indexed, but tuples must not move.
   TupleIndex(const Relation& rows, std::size_t expectedTuples);
 
   static std::uint64_t hashTuple(const Relation& relation, std::size_t index);
+  // Calls use(i, hash) for each tuple i of `relation`, hashing a batch ahead and fetching the
+  // slots they start at, so that the probes do not wait on memory one by one.
+  template <typename Use>
+  void forEachHashed(const Relation& relation, Use use) const;
+
+  // REQUIRES: `hash` is hashTuple(rows, row) once the index may grow, which hashes anew.
   void insert(std::size_t row, std::uint64_t hash);
   // Inserts every tuple the relation holds now.
   void insertAll();
@@ -21,13 +28,28 @@ class TupleIndex {
 
  private:
   struct Slot {
-    std::uint64_t hash;
+    std::uint32_t tag;  // the hash's high half
     std::uint32_t row;  // kEmpty marks a free slot
   };
   static constexpr std::uint32_t kEmpty = UINT32_MAX;
+  static std::uint32_t tagOf(std::uint64_t hash) { return static_cast<std::uint32_t>(hash >> 32); }
+  void prefetch(std::uint64_t hash) const { __builtin_prefetch(&slots_[hash & mask_]); }
   void grow();
 
   const Relation& rows_;
   std::vector<Slot> slots_;
+  std::size_t mask_ = 0;
   std::size_t used_ = 0;
 };
+
+template <typename Use>
+void TupleIndex::forEachHashed(const Relation& relation, Use use) const {
+  constexpr std::size_t kBatch = 16;
+  std::uint64_t hashes[kBatch];
+  std::size_t count = relation.tupleCount();
+  for (std::size_t start = 0; start < count; start += kBatch) {
+    std::size_t end = std::min(count, start + kBatch);
+    for (std::size_t i = start; i < end; ++i) prefetch(hashes[i - start] = hashTuple(relation, i));
+    for (std::size_t i = start; i < end; ++i) use(i, hashes[i - start]);
+  }
+}

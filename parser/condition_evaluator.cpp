@@ -15,9 +15,30 @@ using Tokens = std::span<const std::string_view>;
 
 constexpr std::size_t kMaxComparisons = 1000;
 
-bool isOrdering(std::string_view op) { return op == ">=" || op == "<=" || op == ">" || op == "<"; }
+enum class Comparison { kEqual, kNotEqual, kAtLeast, kAtMost, kGreater, kLess };
 
-bool isOperator(std::string_view op) { return isOrdering(op) || op == "==" || op == "!="; }
+std::optional<Comparison> comparisonOf(std::string_view op) {
+  if (op == "==") return Comparison::kEqual;
+  if (op == "!=") return Comparison::kNotEqual;
+  if (op == ">=") return Comparison::kAtLeast;
+  if (op == "<=") return Comparison::kAtMost;
+  if (op == ">") return Comparison::kGreater;
+  if (op == "<") return Comparison::kLess;
+  return std::nullopt;
+}
+
+bool isOrdering(Comparison comparison) {
+  return comparison != Comparison::kEqual && comparison != Comparison::kNotEqual;
+}
+
+bool holdsInOrder(Comparison comparison, std::int32_t left, std::int32_t right) {
+  switch (comparison) {
+    case Comparison::kAtLeast: return left >= right;
+    case Comparison::kAtMost: return left <= right;
+    case Comparison::kGreater: return left > right;
+    default: return left < right;
+  }
+}
 
 std::int32_t integerOf(std::string_view value) {
   std::optional<std::int32_t> number = toInteger(value);
@@ -25,17 +46,6 @@ std::int32_t integerOf(std::string_view value) {
     throw StatementRejected("Failure to select: " + std::string(value) +
                             " is not a whole number from -2147483648 to 2147483647.");
   return *number;
-}
-
-bool holds(std::string_view op, std::string_view left, std::string_view right) {
-  if (op == "==") return left == right;
-  if (op == "!=") return left != right;
-  std::int32_t l = integerOf(left);
-  std::int32_t r = integerOf(right);
-  if (op == ">=") return l >= r;
-  if (op == "<=") return l <= r;
-  if (op == ">") return l > r;
-  return l < r;
 }
 
 // The right operand of one comparison: a column of the relation or a literal's value.
@@ -51,19 +61,43 @@ std::optional<RightOperand> rightOperand(std::string_view token, const Relation&
   return std::nullopt;
 }
 
-// Keeps the tuples of `relation` for which `left op right` holds.
+// Flags each of the first `count` tuples with test(i).
+template <typename Test>
+void judge(TupleMask& keep, std::size_t count, Test test) {
+  for (std::size_t i = 0; i < count; ++i) keep[i] = test(i);
+}
+
+// Keeps the tuples of `relation` for which `left op right` holds. Each tuple converts its left
+// value, then its right value.
 Relation compare(const Relation& relation, const Attribute& left, std::string_view op,
                  const RightOperand& right) {
-  if (isOrdering(op) &&
+  std::optional<Comparison> comparison = comparisonOf(op);
+  if (comparison && isOrdering(*comparison) &&
       (left.type() != "INTEGER" || (right.column && right.column->type() != "INTEGER")))
     fatalError("Attribute type is not an INTEGER.\n");
-  Relation result = relation;
-  if (!isOperator(op)) return result;
-  std::vector<bool> keep(relation.tupleCount(), true);
-  std::size_t judged = std::min(left.valueCount(), keep.size());
-  for (std::size_t i = 0; i < judged; ++i) keep[i] = holds(op, left.cell(i), right.valueAt(i));
-  result.keepTuples(keep);
-  return result;
+  if (!comparison) return relation;
+  TupleMask keep(relation.tupleCount(), 1);
+  std::size_t count = std::min(left.valueCount(), keep.size());
+  Comparison c = *comparison;
+  if (c == Comparison::kEqual) {
+    judge(keep, count, [&](std::size_t i) { return left.cell(i) == right.valueAt(i); });
+  } else if (c == Comparison::kNotEqual) {
+    judge(keep, count, [&](std::size_t i) { return left.cell(i) != right.valueAt(i); });
+  } else if (right.column) {
+    judge(keep, count, [&](std::size_t i) {
+      std::int32_t value = integerOf(left.cell(i));
+      return holdsInOrder(c, value, integerOf(right.column->cell(i)));
+    });
+  } else if (count > 0) {
+    // A literal converts alike for every tuple: once, right after the first left value, so that
+    // a failure names the same value as converting tuple by tuple would.
+    std::int32_t firstLeft = integerOf(left.cell(0));
+    std::int32_t literal = integerOf(right.literal);
+    keep[0] = holdsInOrder(c, firstLeft, literal);
+    for (std::size_t i = 1; i < count; ++i)
+      keep[i] = holdsInOrder(c, integerOf(left.cell(i)), literal);
+  }
+  return relation.keptTuples(keep, relation.tableName());
 }
 
 Relation level(Tokens tokens, const Relation& relation, DBEngine& engine) {

@@ -1,6 +1,6 @@
 #include "table/attribute.h"
 
-#include <cstring>
+#include <algorithm>
 
 #include "table/output.h"
 
@@ -53,21 +53,27 @@ void Attribute::reserve(std::size_t values, std::size_t bytes) {
   data_.reserve(bytes);
 }
 
+void Attribute::reserveMore(std::size_t values, std::size_t bytes) {
+  if (ends_.size() + values > ends_.capacity())
+    ends_.reserve(std::max(ends_.size() + values, 2 * ends_.capacity()));
+  if (data_.size() + bytes > data_.capacity())
+    data_.reserve(std::max(data_.size() + bytes, 2 * data_.capacity()));
+}
+
 Attribute Attribute::emptyCopy() const { return Attribute(name_, type_, key_, length_); }
 
-void Attribute::keepWhere(const std::vector<bool>& keep) {
-  std::size_t written = 0;  // bytes kept so far
-  std::size_t kept = 0;
-  std::size_t begin = 0;
-  for (std::size_t i = 0; i < ends_.size(); ++i) {
-    std::size_t end = ends_[i];
-    if (i < keep.size() && keep[i]) {
-      if (written != begin) std::memmove(data_.data() + written, data_.data() + begin, end - begin);
-      written += end - begin;
-      ends_[kept++] = written;
+Attribute Attribute::keptValues(const std::vector<std::uint8_t>& keep) const {
+  std::size_t count = std::min(keep.size(), ends_.size());
+  std::size_t values = 0;
+  std::size_t bytes = 0;
+  for (std::size_t i = 0; i < count; ++i)
+    if (keep[i]) {
+      ++values;
+      bytes += cell(i).size();
     }
-    begin = end;
-  }
-  data_.resize(written);
-  ends_.resize(kept);
+  Attribute kept = emptyCopy();
+  kept.reserve(values, bytes);
+  for (std::size_t i = 0; i < count; ++i)
+    if (keep[i]) kept.addCell(cell(i));
+  return kept;
 }

@@ -44,10 +44,14 @@ class Attribute {
   std::size_t valueCount() const { return ends_.size(); }
   std::size_t valueBytes() const { return data_.size(); }
   void reserve(std::size_t values, std::size_t bytes);
+  // Room for `values` more values of `bytes` bytes in all, grown as appending grows it. Appending
+  // that much afterwards allocates nothing, so it cannot fail halfway through a tuple.
+  void reserveMore(std::size_t values, std::size_t bytes);
   // The same column with no values: name, type, key and length only.
   Attribute emptyCopy() const;
-  // Keeps the values whose flag is set, in order.
-  void keepWhere(const std::vector<bool>& keep);
+  // The same column holding only the values whose flag is set, in order; a value without a
+  // flag is left out.
+  Attribute keptValues(const std::vector<std::uint8_t>& keep) const;
 
  private:
   std::string name_;

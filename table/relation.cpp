@@ -86,8 +86,11 @@ Relation Relation::emptyCopy(std::string tableName) const {
   return Relation(std::move(tableName), std::move(columns));
 }
 
-void Relation::keepTuples(const std::vector<bool>& keep) {
-  for (Attribute& column : attributes_) column.keepWhere(keep);
+Relation Relation::keptTuples(const TupleMask& keep, std::string tableName) const {
+  std::vector<Attribute> columns;
+  columns.reserve(attributes_.size());
+  for (const Attribute& column : attributes_) columns.push_back(column.keptValues(keep));
+  return Relation(std::move(tableName), std::move(columns));
 }
 
 void Relation::appendTupleFrom(const Relation& source, std::size_t index) {

@@ -8,6 +8,8 @@
 #include "table/attribute.h"
 
 using Tuple = std::vector<std::string>;
+// One flag a tuple, in tuple order: 1 keeps the tuple.
+using TupleMask = std::vector<std::uint8_t>;
 
 inline constexpr std::string_view kAttributeNotFound =
     "Failure to return: the requested attribute does not exist.";
@@ -60,8 +62,8 @@ class Relation {
   bool sameAttributeNames(const Relation& other) const;
   // The same columns with no values.
   Relation emptyCopy(std::string tableName) const;
-  // Keeps the tuples whose flag is set, in order.
-  void keepTuples(const std::vector<bool>& keep);
+  // The tuples whose flag is set, in order, under `tableName`; copies only what it keeps.
+  Relation keptTuples(const TupleMask& keep, std::string tableName) const;
   // Appends tuple `index` of `source`, which has this relation's column count.
   void appendTupleFrom(const Relation& source, std::size_t index);
   bool tuplesEqual(std::size_t index, const Relation& other, std::size_t otherIndex) const;
@@ -75,6 +77,10 @@ class Relation {
 template <typename Values>
 void Relation::insertTuple(const Values& tuple) {
   if (tuple.size() != attributes_.size()) return sizesDoNotMatch();
+  // Room in every column before the first value goes in: a shortage of memory then leaves the
+  // tuple out whole rather than in some columns only.
+  auto next = tuple.begin();
+  for (Attribute& room : attributes_) room.reserveMore(1, std::string_view(*next++).size());
   auto column = attributes_.begin();
   for (const auto& value : tuple) (column++)->addCell(value);
 }

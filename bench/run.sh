@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Builds relsh in Release from this checkout and runs it side by side with sqlite3.
+# usage: bench/run.sh [N[,N...]] [RUNS] [--keep] [--json FILE]   (defaults: 100000,1000000 and 3)
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+sizes="${1:-100000,1000000}"
+runs="${2:-3}"
+
+packages=(cmake g++ ninja-build python3 sqlite3 time)
+missing=()
+for package in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
+done
+if ((${#missing[@]})); then
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo=sudo
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+fi
+
+# -g changes no code, and lets a profiler of this very binary name source lines.
+build="$root/build/bench-release"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DRELSH_TESTS=OFF \
+  -DCMAKE_CXX_FLAGS=-g >/dev/null
+cmake --build "$build" --target relsh
+
+commit="$(git -C "$root" rev-parse --short HEAD 2>/dev/null || echo unknown)"
+[ -z "$(git -C "$root" status --porcelain --untracked-files=no 2>/dev/null)" ] || commit="$commit+changes"
+echo "relsh at $commit"
+exec python3 "$root/bench/bench.py" --relsh "$build/app/relsh" --sizes "$sizes" --runs "$runs" \
+  "${@:3}"
