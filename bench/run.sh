@@ -6,17 +6,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 sizes="${1:-100000,1000000}"
 runs="${2:-3}"
 
-packages=(cmake g++ ninja-build python3 sqlite3 time)
-missing=()
-for package in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
-done
-if ((${#missing[@]})); then
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo=sudo
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
-fi
+bash "$root/.ci/install" sqlite3 time
 
 # -g changes no code, and lets a profiler of this very binary name source lines.
 build="$root/build/bench-release"
