@@ -29,7 +29,8 @@ void dispatch(TokenList tokens, DBEngine& engine) {
   for (const auto& [word, handler] : kCommands) {
     if (tokens.front() != word) continue;
     out() << "\nPassing the following arguments to dbEngine: \nCommand: " << word << '\n';
-    handler(TokenList(tokens.begin() + 1, tokens.end()), engine);
+    tokens.erase(tokens.begin());
+    handler(std::move(tokens), engine);
     return;
   }
   if (tokens.size() > 1 && tokens[1] == "<-") {
