@@ -1,5 +1,8 @@
+#include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include "app/demo_tables.h"
 #include "app/terminal_input.h"
@@ -45,9 +48,7 @@ void makeRoomForDeepNesting() {
   if (getrlimit(RLIMIT_STACK, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY ||
       limit.rlim_cur >= kStackBytes)
     return;
-  limit.rlim_cur = limit.rlim_max == RLIM_INFINITY || limit.rlim_max > kStackBytes
-                       ? kStackBytes
-                       : limit.rlim_max;
+  limit.rlim_cur = std::min(kStackBytes, limit.rlim_max);  // RLIM_INFINITY is the largest
   setrlimit(RLIMIT_STACK, &limit);
 }
 
@@ -55,6 +56,8 @@ void makeRoomForDeepNesting() {
 
 int main() {
   makeRoomForDeepNesting();
+  // A reader that goes away must not cut a script short before its SAVE: the output is dropped.
+  signal(SIGPIPE, SIG_IGN);
   const bool atTerminal = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
   DBEngine engine;
   seedDemonstrationTables(engine);

@@ -137,6 +137,8 @@ void checkResultFits(double bytes, double tuples, std::string_view what) {
 
 }  // namespace
 
+bool DBEngine::fitsInMemory(double bytes) { return bytes <= memoryBudget(); }
+
 Relation DBEngine::projection(const std::vector<std::string_view>& names,
                               const Relation& relation) {
   std::vector<const Attribute*> picked;

@@ -52,9 +52,13 @@ std::uint64_t TupleIndex::hashTuple(const Relation& relation, std::size_t index)
 
 void TupleIndex::insert(std::size_t row, std::uint64_t hash) {
   if ((used_ + 1) * 2 > slots_.size()) grow();
+  std::uint32_t tag = tagOf(hash);
   std::size_t i = hash & mask_;
-  while (slots_[i].row != kEmpty) i = (i + 1) & mask_;
-  slots_[i] = Slot{tagOf(hash), static_cast<std::uint32_t>(row)};
+  // One row stands for all copies of a tuple: indexing every copy would make a run of equal
+  // tuples one probe sequence that each further copy walks to its end, quadratic in the copies.
+  for (; slots_[i].row != kEmpty; i = (i + 1) & mask_)
+    if (slots_[i].tag == tag && rows_.tuplesEqual(slots_[i].row, rows_, row)) return;
+  slots_[i] = Slot{tag, static_cast<std::uint32_t>(row)};
   ++used_;
 }
 

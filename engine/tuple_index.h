@@ -20,6 +20,7 @@ class TupleIndex {
   void forEachHashed(const Relation& relation, Use use) const;
 
   // REQUIRES: `hash` is hashTuple(rows, row) once the index may grow, which hashes anew.
+  // A tuple equal to one indexed already is not indexed again.
   void insert(std::size_t row, std::uint64_t hash);
   // Inserts every tuple the relation holds now.
   void insertAll();

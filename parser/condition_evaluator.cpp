@@ -100,7 +100,17 @@ Relation compare(const Relation& relation, const Attribute& left, std::string_vi
   return relation.keptTuples(keep, relation.tableName());
 }
 
-Relation level(Tokens tokens, const Relation& relation, DBEngine& engine) {
+// The bytes a relation's values take, as the engine counts them for its results.
+double bytesOf(const Relation& relation) {
+  double bytes = 0;
+  for (const Attribute& column : relation.attributes())
+    bytes +=
+        static_cast<double>(column.valueBytes()) + 8 * static_cast<double>(column.valueCount());
+  return bytes;
+}
+
+// `held`: the bytes of the results that the enclosing levels keep while this one runs.
+Relation level(Tokens tokens, const Relation& relation, DBEngine& engine, double held) {
   if (tokens.size() < 3) return relation;
   const Attribute* left = relation.findAttribute(tokens[0]);
   if (left == nullptr) {
@@ -114,16 +124,22 @@ Relation level(Tokens tokens, const Relation& relation, DBEngine& engine) {
   std::optional<RightOperand> right = rightOperand(rest.front(), relation);
   Relation result = right ? compare(relation, *left, op, *right) : relation;
   if (right) rest = rest.subspan(1);
+  // Every level keeps its result until the rest of the chain returns, so a long chain over a
+  // large relation holds a copy per comparison: refuse it before the copies outgrow the machine.
+  held += bytesOf(result);
+  if (!DBEngine::fitsInMemory(held))
+    throw StatementRejected(
+        "Failure to compute: the condition would need more memory than this machine has.");
 
   if (rest.empty()) return result;
   if (rest.front() == "&&") {
     result.display();
-    Relation chained = level(rest.subspan(1), result, engine);
+    Relation chained = level(rest.subspan(1), result, engine, held);
     chained.display();
     return chained;
   }
   if (rest.front() == "||") {
-    Relation other = level(rest.subspan(1), relation, engine);
+    Relation other = level(rest.subspan(1), relation, engine, held);
     result.display();
     other.display();
     Relation both = engine.setUnion(std::move(result), other);
@@ -140,5 +156,5 @@ Relation condition(Tokens conditionList, const Relation& relation, DBEngine& eng
                                    [](std::string_view t) { return t == "&&" || t == "||"; });
   if (static_cast<std::size_t>(connectives) >= kMaxComparisons)
     throw StatementRejected("Failure to select: the condition joins more than 1000 comparisons.");
-  return level(conditionList, relation, engine);
+  return level(conditionList, relation, engine, 0);
 }

@@ -34,9 +34,11 @@ class OpenFile {
  public:
   explicit OpenFile(const std::string& path) {
     if (path.find('\0') != std::string::npos) return;  // would open another file than the one named
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Only a regular file is a save file. O_NONBLOCK keeps a FIFO from blocking the open; it
+    // changes nothing for a regular file.
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     struct stat status;
-    if (fd_ >= 0 && (::fstat(fd_, &status) != 0 || S_ISDIR(status.st_mode))) close();
+    if (fd_ >= 0 && (::fstat(fd_, &status) != 0 || !S_ISREG(status.st_mode))) close();
     if (fd_ >= 0) id_ = {status.st_dev, status.st_ino};
   }
   ~OpenFile() {

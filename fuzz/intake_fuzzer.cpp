@@ -1,0 +1,158 @@
+// libFuzzer over the statement intake. Each input is one session: its lines are fed to parse()
+// against a fresh engine holding the demonstration tables, in a scratch working directory that
+// is emptied after every input. The errors that end the program only abandon their statement
+// here, so a session goes on past them.
+//
+// Some sessions ask for work without end through the language itself: "INSERT INTO X VALUES
+// FROM RELATION X ;" doubles X on every line, and each SAVE + OPEN pair doubles the command
+// log. Those are cut short (SessionOver) at a statement boundary; what is left to libFuzzer as a
+// finding is a crash, a sanitizer report, a single statement that hangs, or more statements than
+// the input could ever produce.
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sanitizer/allocator_interface.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "app/demo_tables.h"
+#include "engine/db_engine.h"
+#include "engine/errors.h"
+#include "parser/dispatch.h"
+#include "parser/tokenizer.h"
+#include "table/output.h"
+
+// Linked with -Wl,--wrap for both (fuzz/CMakeLists.txt). Every statement, replayed ones too,
+// passes through tokenize(), so the wrapper sees each one before it runs.
+TokenList realTokenize(std::string_view line) __asm__(
+    "__real__Z8tokenizeSt17basic_string_viewIcSt11char_traitsIcEE");
+TokenList boundedTokenize(std::string_view line) __asm__(
+    "__wrap__Z8tokenizeSt17basic_string_viewIcSt11char_traitsIcEE");
+extern "C" long __real_sysconf(int name);
+extern "C" long __wrap_sysconf(int name);
+
+namespace {
+
+// The machine the engine sizes its results against: small, so that a product of products is
+// refused well inside the fuzzer's memory limit. A session stops once it holds more than
+// kSessionBytes or has run for kSessionTime; both are small enough that no single statement
+// after that point, working on what the session holds, comes near libFuzzer's -timeout.
+constexpr long kMachineBytes = 256L << 20;
+constexpr std::size_t kSessionBytes = 64u << 20;
+constexpr auto kSessionTime = std::chrono::seconds(1);
+// Each OPEN replays at most the log so far, so a session of L lines and at most this many
+// OPENs runs at most L << kMaxOpens statements.
+constexpr int kMaxOpens = 3;
+
+struct SessionOver {};
+
+struct Session {
+  std::size_t lines = 0;
+  std::size_t statements = 0;
+  int opens = 0;
+  std::chrono::steady_clock::time_point start;
+};
+Session session;
+
+bool endsWithSemicolon(const TokenList& tokens) { return !tokens.empty() && tokens.back() == ";"; }
+
+// SAVE and OPEN stay inside the scratch directory.
+bool leavesScratchDirectory(std::string_view name) {
+  return name.starts_with('/') || name.find("..") != std::string_view::npos;
+}
+
+void checkBounds(const TokenList& tokens) {
+  if (++session.statements > session.lines << kMaxOpens) {
+    std::fprintf(stderr, "relsh_fuzz: %zu statements from a session of %zu lines\n",
+                 session.statements, session.lines);
+    std::abort();
+  }
+  if (std::chrono::steady_clock::now() - session.start > kSessionTime ||
+      __sanitizer_get_current_allocated_bytes() > kSessionBytes)
+    throw SessionOver{};
+  if (!endsWithSemicolon(tokens)) return;
+  std::string_view word = tokens.front();
+  if (word == "EXIT") throw SessionOver{};  // the program ends here
+  if (word == "OPEN" && ++session.opens > kMaxOpens) throw SessionOver{};
+  if ((word == "OPEN" || word == "SAVE") && leavesScratchDirectory(tokens[1])) throw SessionOver{};
+}
+
+std::string scratchDirectory;
+
+void emptyScratchDirectory() {
+  DIR* directory = ::opendir(".");
+  if (directory == nullptr) return;
+  while (dirent* entry = ::readdir(directory)) {
+    std::string_view name = entry->d_name;
+    if (name != "." && name != "..") ::unlink(entry->d_name);
+  }
+  ::closedir(directory);
+}
+
+void removeScratchDirectory() {
+  emptyScratchDirectory();
+  if (::chdir("/") == 0) ::rmdir(scratchDirectory.c_str());
+}
+
+}  // namespace
+
+TokenList boundedTokenize(std::string_view line) {
+  TokenList tokens = realTokenize(line);
+  checkBounds(tokens);
+  return tokens;
+}
+
+long __wrap_sysconf(int name) {
+  if (name == _SC_PHYS_PAGES) return kMachineBytes / __real_sysconf(_SC_PAGESIZE);
+  return __real_sysconf(name);
+}
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/relsh-fuzz-XXXXXX";
+  if (::mkdtemp(pattern.data()) == nullptr || ::chdir(pattern.c_str()) != 0) {
+    std::perror("relsh_fuzz: scratch directory");
+    std::exit(2);
+  }
+  scratchDirectory = pattern;
+  std::atexit(removeScratchDirectory);
+  // The program's output would drown libFuzzer's own, which goes to standard error.
+  int devNull = ::open("/dev/null", O_WRONLY);
+  if (devNull >= 0) ::dup2(devNull, STDOUT_FILENO);
+  setFatalErrorMode(FatalErrorMode::kAbandonStatement);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::string_view input(reinterpret_cast<const char*>(data), size);
+  session = Session{};
+  session.lines = 1;
+  for (char c : input) session.lines += c == '\n';
+  session.start = std::chrono::steady_clock::now();
+  {
+    DBEngine engine;
+    seedDemonstrationTables(engine);
+    try {
+      while (true) {
+        std::size_t feed = input.find('\n');
+        try {
+          parse(input.substr(0, feed), engine);
+        } catch (const StatementAbandoned&) {
+        }
+        if (feed == std::string_view::npos) break;
+        input.remove_prefix(feed + 1);
+        if (input.empty()) break;  // as at the prompt: a last line feed ends the input
+      }
+    } catch (const SessionOver&) {
+    }
+  }
+  out().flush();
+  emptyScratchDirectory();
+  return 0;
+}

@@ -1,0 +1,125 @@
+"""Statements that need more memory than the machine has. A cross product of cross products is
+refused before it is built; a result that cannot be allocated is refused when the allocation
+fails; either way the catalogue stays as it was."""
+
+import shutil
+from concurrent.futures import ThreadPoolExecutor
+
+from hostile import (EMPTY_TEMP, FOOD, SANITIZED, SMALL_MACHINE, CaseFailure, Skipped, case,
+                     columns_shown, display, finish, run)
+
+NO_ROOM = b"Failure to compute: the cross product would need more memory than this machine has.\n"
+NO_MEMORY = b"Failure to compute: there is not enough memory for this statement.\n"
+
+# D has 10 tuples; A = ( D * D ) * ( D * D ) * D has 100,000 tuples of one-byte values in five
+# columns; L has one tuple whose value is 10 MB.
+BUILD = ([b"CREATE TABLE D ( d INTEGER ) ;"] +
+         [b"INSERT INTO D VALUES FROM ( %d ) ;" % i for i in range(10)] +
+         [b"D2 <- rename ( d1 d2 ) ( D * D ) ;",
+          b"D4 <- rename ( d1 d2 d3 d4 ) ( D2 * D2 ) ;",
+          b"A <- D4 * D ;",
+          b"CREATE TABLE L ( l VARCHAR(20) ) ;",
+          b'INSERT INTO L VALUES FROM ( "' + b"l" * (10 << 20) + b'" ) ;'])
+
+
+@case("cross products of cross products are refused and change nothing")
+def _():
+    refused = [b"V <- A * ( A * A ) ;",        # 10^10 tuples
+               b"V <- D * ( A * L ) ;",        # a terabyte of values
+               b"V <- ( A * A ) ;",
+               b"SHOW ( A * ( D * L ) ) ;",
+               b"INSERT INTO A VALUES FROM RELATION ( A * ( A * D ) ) ;"]
+    result = run(BUILD + refused + [b"SHOW V ;", b"SHOW A ;", b"SHOW Food ;"])
+    answers = result.answers()[len(BUILD):]
+    for statement, answer in zip(refused, answers):
+        if not answer.endswith(NO_ROOM):
+            raise CaseFailure(f"{statement!r}: {answer[-200:]!r}")
+    if b"--------------------------\nTEMP\n--------------------------\n" not in answers[-3]:
+        raise CaseFailure("V was stored")
+    if [count for count, _ in columns_shown(answers[-2])] != [100_000] * 5 or FOOD not in answers[-1]:
+        raise CaseFailure(f"A or Food changed: {columns_shown(answers[-2])}")
+
+
+def short_of_memory(megabytes):
+    """A run that can allocate no more than about `megabytes`, through its address space. A
+    sanitizer build reserves far more address space than it uses, and ends the program where an
+    allocation fails instead of throwing, so it cannot show what happens then."""
+    if SANITIZED:
+        raise Skipped("a sanitizer build ends the program when an allocation fails")
+    if shutil.which("prlimit") is None:
+        raise Skipped("prlimit (util-linux) is missing")
+    return {"wrapper": ["prlimit", f"--as={megabytes << 20}", "--"]}
+
+
+def on_a_small_machine():
+    """A run on what the program takes for a machine of 512 MB."""
+    if SMALL_MACHINE is None:
+        raise Skipped("no --small-machine library was given")
+    return {"env": {"LD_PRELOAD": SMALL_MACHINE, "ASAN_OPTIONS": "verify_asan_link_order=0"}}
+
+
+@case("a product the machine could hold but this run cannot allocate is refused")
+def _():
+    statements = [b"B <- A * D2 ;", b"SHOW ( A * D2 ) ;", b"SHOW D ;"]
+    result = run(BUILD + statements + [b"SHOW B ;"], **short_of_memory(400))
+    answers = result.answers()[len(BUILD):]
+    if not answers[0].endswith(NO_MEMORY) or not answers[1].endswith(NO_MEMORY):
+        raise CaseFailure(f"answers: {[a[-120:] for a in answers[:2]]!r}")
+    if display(b"D", (b"d", b"INTEGER", [b"%d" % i for i in range(10)])) not in answers[2] or \
+            b"\nB\n" in answers[3]:
+        raise CaseFailure(f"the catalogue changed: {answers[2][-200:]!r} / {answers[3][-200:]!r}")
+
+
+@case("an INSERT that runs out of memory halfway leaves every column as long as the others")
+def _():
+    # V doubles with each INSERT until an allocation fails; whichever column it fails in, the
+    # tuples must go in whole or not at all.
+    session = ([b"CREATE TABLE V ( a INTEGER , b INTEGER ) ;", b"INSERT INTO V VALUES FROM ( 1 , 2 ) ;"] +
+               [b"INSERT INTO V VALUES FROM RELATION V ;"] * 30 +
+               [b"INSERT INTO V VALUES FROM ( 3 , 4 ) ;", b"SHOW V ;"])
+
+    def attempt(megabytes, limits):
+        answers = run(session, **limits).answers()
+        if not any(answer.endswith(NO_MEMORY) for answer in answers):
+            return f"{megabytes} MB: every INSERT fitted"
+        columns = columns_shown(answers[-1])
+        last = [b"1", b"2"] if answers[-2].endswith(NO_MEMORY) else [b"3", b"4"]
+        if len(columns) != 2 or columns[0][0] != columns[1][0] or [v for _, v in columns] != last:
+            return f"{megabytes} MB: V's columns (values, last value): {columns}"
+        return None
+
+    limits = {megabytes: short_of_memory(megabytes) for megabytes in (300, 400, 500, 600, 700, 900)}
+    with ThreadPoolExecutor(max_workers=4) as pool:
+        problems = [p for p in pool.map(attempt, limits, limits.values()) if p]
+    if problems:
+        raise CaseFailure("; ".join(problems))
+
+
+@case("on a small machine: a product larger than half of it is refused")
+def _():
+    # Z has 1296 tuples of 20 columns; Z * Z would take about 1.2 GB.
+    session = [b"X <- Food * MoarFood ;", b"Y <- X * X ;", b"Z <- Y * Y ;", b"W <- Z * Z ;",
+               b"SHOW W ;"]
+    result = run(session, **on_a_small_machine())
+    answers = result.answers()
+    if not answers[3].endswith(NO_ROOM) or EMPTY_TEMP not in answers[4]:
+        raise CaseFailure(f"answers: {[a[-120:] for a in answers[3:]]!r}")
+
+
+@case("on a small machine: a chain of comparisons that would hold a copy each is refused")
+def _():
+    # Each level of a chain keeps its result until the rest of the chain returns; over the
+    # 4.5 MB of A, a chain of 999 would hold 4.5 GB.
+    chain = b" || ".join([b"d1 == d1"] * 999)
+    session = BUILD + [b"X <- select ( " + chain + b" ) A ;", b"SHOW X ;", b"SHOW D ;"]
+    result = run(session, **on_a_small_machine())
+    answers = result.answers()[len(BUILD):]
+    refused = b"Failure to compute: the condition would need more memory than this machine has.\n"
+    if not answers[0].endswith(refused) or EMPTY_TEMP not in answers[1] or \
+            display(b"D", (b"d", b"INTEGER", [b"%d" % i for i in range(10)])) not in answers[2]:
+        raise CaseFailure(f"answers: {[a[-120:] for a in answers]!r}")
+    if result.peak_bytes > 2 * (512 << 20):
+        raise CaseFailure(f"the program grew to {result.peak_bytes >> 20} MB")
+
+
+finish()
