@@ -1,5 +1,7 @@
 #include "engine/tuple_index.h"
 
+#include <sys/mman.h>
+
 #include <bit>
 #include <cstring>
 #include <string_view>
@@ -40,8 +42,21 @@ std::uint64_t hashCell(std::string_view cell, std::uint64_t hash) {
 }  // namespace
 
 TupleIndex::TupleIndex(const Relation& rows, std::size_t expectedTuples) : rows_(rows) {
-  slots_.assign(std::bit_ceil(std::max<std::size_t>(16, expectedTuples * 2)), Slot{0, kEmpty});
-  mask_ = slots_.size() - 1;
+  allocate(std::bit_ceil(std::max<std::size_t>(16, expectedTuples * 2)));
+}
+
+// A table of millions of slots is probed at random: on huge pages the probes miss the TLB far
+// less. The advice must come before the slots are first touched.
+void TupleIndex::allocate(std::size_t count) {
+  slots_.clear();
+  slots_.shrink_to_fit();
+  slots_.reserve(count);
+  constexpr std::uintptr_t kHugePage = 2 << 20;
+  auto begin = (reinterpret_cast<std::uintptr_t>(slots_.data()) + kHugePage - 1) & ~(kHugePage - 1);
+  auto end = (reinterpret_cast<std::uintptr_t>(slots_.data() + count)) & ~(kHugePage - 1);
+  if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+  slots_.assign(count, Slot{0, kEmpty});
+  mask_ = count - 1;
 }
 
 std::uint64_t TupleIndex::hashTuple(const Relation& relation, std::size_t index) {
@@ -76,8 +91,7 @@ bool TupleIndex::contains(const Relation& probe, std::size_t index, std::uint64_
 // A slot keeps only half of its hash, so the tuples are hashed again to find their new places.
 void TupleIndex::grow() {
   std::vector<Slot> old = std::move(slots_);
-  slots_.assign(old.size() * 2, Slot{0, kEmpty});
-  mask_ = slots_.size() - 1;
+  allocate(old.size() * 2);
   used_ = 0;
   for (const Slot& slot : old)
     if (slot.row != kEmpty) insert(slot.row, hashTuple(rows_, slot.row));

@@ -35,6 +35,7 @@ class TupleIndex {
   static constexpr std::uint32_t kEmpty = UINT32_MAX;
   static std::uint32_t tagOf(std::uint64_t hash) { return static_cast<std::uint32_t>(hash >> 32); }
   void prefetch(std::uint64_t hash) const { __builtin_prefetch(&slots_[hash & mask_]); }
+  void allocate(std::size_t count);
   void grow();
 
   const Relation& rows_;
