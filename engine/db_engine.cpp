@@ -25,7 +25,7 @@ void DBEngine::insertRelation(std::string_view name, const Relation& source) {
   for (Relation& relation : relations_) {
     if (relation.tableName() != name) continue;
     if (relation.getSize() != source.getSize()) {
-      for (std::size_t i = 0; i < tuples; ++i) out() << "Failure to insert: the sizes do not match.";
+      for (std::size_t i = 0; i < tuples; ++i) out() << kSizesDoNotMatch;
       continue;
     }
     // Room in every column first, so that a shortage of memory leaves the relation as it was
@@ -63,7 +63,6 @@ Relation DBEngine::selection(std::string_view attribute, std::string_view value,
   return equality(attribute, value, relation);
 }
 
-
 Relation DBEngine::rename(const std::vector<std::string_view>& names, Relation relation) {
   if (names.size() != relation.attributes().size())
     fatalError("FAILURE TO RENAME: number of attributes do not match.\n");
@@ -94,9 +93,7 @@ Relation DBEngine::setUnion(const Relation& first, const Relation& second) {
   TupleIndex seen(result, first.tupleCount() + second.tupleCount());
   seen.insertAll();
   seen.forEachHashed(second, [&](std::size_t i, std::uint64_t hash) {
-    if (seen.contains(second, i, hash)) return;
-    result.appendTupleFrom(second, i);
-    seen.insert(result.tupleCount() - 1, hash);
+    if (seen.insertIfAbsent(second, i, hash, result.tupleCount())) result.appendTupleFrom(second, i);
   });
   return result;
 }
@@ -123,21 +120,13 @@ double memoryBudget() {
   return static_cast<double>(pages) * static_cast<double>(pageSize) / 2;
 }
 
-// What a column costs when it holds `copies` copies of each of its values.
-double columnBytes(const Attribute& column, double copies) {
-  return copies * (static_cast<double>(column.valueBytes()) +
-                   8 * static_cast<double>(column.valueCount()));
-}
+}  // namespace
 
-void checkResultFits(double bytes, double tuples, std::string_view what) {
+void DBEngine::checkResultFits(double bytes, double tuples, std::string_view what) {
   if (bytes > memoryBudget() || tuples > INT32_MAX)
     throw StatementRejected("Failure to compute: the " + std::string(what) +
                             " would need more memory than this machine has.");
 }
-
-}  // namespace
-
-bool DBEngine::fitsInMemory(double bytes) { return bytes <= memoryBudget(); }
 
 Relation DBEngine::projection(const std::vector<std::string_view>& names,
                               const Relation& relation) {
@@ -147,7 +136,7 @@ Relation DBEngine::projection(const std::vector<std::string_view>& names,
     for (const Attribute& column : relation.attributes())
       if (column.name() == name) {
         picked.push_back(&column);
-        bytes += columnBytes(column, 1);
+        bytes += column.storageBytes();
       }
   checkResultFits(bytes, 0, "projection");
   std::vector<Attribute> columns;
@@ -160,8 +149,8 @@ Relation DBEngine::crossProduct(const Relation& first, const Relation& second) {
   std::size_t n1 = first.tupleCount();
   std::size_t n2 = second.tupleCount();
   double bytes = 0;
-  for (const Attribute& column : first.attributes()) bytes += columnBytes(column, n2);
-  for (const Attribute& column : second.attributes()) bytes += columnBytes(column, n1);
+  for (const Attribute& column : first.attributes()) bytes += n2 * column.storageBytes();
+  for (const Attribute& column : second.attributes()) bytes += n1 * column.storageBytes();
   checkResultFits(bytes, static_cast<double>(n1) * static_cast<double>(n2), "cross product");
   std::vector<Attribute> columns;
   columns.reserve(first.attributes().size() + second.attributes().size());

@@ -61,9 +61,9 @@ class DBEngine {
   Relation setUnion(const Relation& first, const Relation& second);
   Relation setDiff(const Relation& first, const Relation& second);
   Relation crossProduct(const Relation& first, const Relation& second);
-  // True when results of `bytes` bytes in all fit in what one statement may take: half of the
-  // machine's memory, the limit the projection and the cross product are held to.
-  static bool fitsInMemory(double bytes);
+  // Rejects the statement when results of `bytes` bytes in all, or of more than 2^31-1 tuples,
+  // would pass what one statement may take: half of the machine's memory.
+  static void checkResultFits(double bytes, double tuples, std::string_view what);
 
   // Save files: the command log less its last line and its SAVE, SHOW, OPEN and CLOSE lines,
   // written to NAME.txt; the file is replaced whole or not at all. False when it could not be.

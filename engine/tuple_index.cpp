@@ -65,16 +65,18 @@ std::uint64_t TupleIndex::hashTuple(const Relation& relation, std::size_t index)
   return hash;
 }
 
-void TupleIndex::insert(std::size_t row, std::uint64_t hash) {
+bool TupleIndex::insertIfAbsent(const Relation& probe, std::size_t index, std::uint64_t hash,
+                                std::size_t row) {
   if ((used_ + 1) * 2 > slots_.size()) grow();
   std::uint32_t tag = tagOf(hash);
   std::size_t i = hash & mask_;
   // One row stands for all copies of a tuple: indexing every copy would make a run of equal
   // tuples one probe sequence that each further copy walks to its end, quadratic in the copies.
   for (; slots_[i].row != kEmpty; i = (i + 1) & mask_)
-    if (slots_[i].tag == tag && rows_.tuplesEqual(slots_[i].row, rows_, row)) return;
+    if (slots_[i].tag == tag && rows_.tuplesEqual(slots_[i].row, probe, index)) return false;
   slots_[i] = Slot{tag, static_cast<std::uint32_t>(row)};
   ++used_;
+  return true;
 }
 
 void TupleIndex::insertAll() {

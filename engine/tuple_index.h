@@ -21,7 +21,12 @@ class TupleIndex {
 
   // REQUIRES: `hash` is hashTuple(rows, row) once the index may grow, which hashes anew.
   // A tuple equal to one indexed already is not indexed again.
-  void insert(std::size_t row, std::uint64_t hash);
+  void insert(std::size_t row, std::uint64_t hash) { insertIfAbsent(rows_, row, hash, row); }
+  // Indexes `row` for tuple `index` of `probe`, whose hash is `hash`, unless an equal tuple is
+  // indexed already; true when it was absent. The looking and the placing walk the slots once,
+  // so `row` may be a tuple the caller appends afterwards.
+  bool insertIfAbsent(const Relation& probe, std::size_t index, std::uint64_t hash,
+                      std::size_t row);
   // Inserts every tuple the relation holds now.
   void insertAll();
   // True when an indexed tuple equals tuple `index` of `probe`, whose hash is `hash`.

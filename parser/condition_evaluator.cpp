@@ -100,15 +100,6 @@ Relation compare(const Relation& relation, const Attribute& left, std::string_vi
   return relation.keptTuples(keep, relation.tableName());
 }
 
-// The bytes a relation's values take, as the engine counts them for its results.
-double bytesOf(const Relation& relation) {
-  double bytes = 0;
-  for (const Attribute& column : relation.attributes())
-    bytes +=
-        static_cast<double>(column.valueBytes()) + 8 * static_cast<double>(column.valueCount());
-  return bytes;
-}
-
 // `held`: the bytes of the results that the enclosing levels keep while this one runs.
 Relation level(Tokens tokens, const Relation& relation, DBEngine& engine, double held) {
   if (tokens.size() < 3) return relation;
@@ -126,10 +117,8 @@ Relation level(Tokens tokens, const Relation& relation, DBEngine& engine, double
   if (right) rest = rest.subspan(1);
   // Every level keeps its result until the rest of the chain returns, so a long chain over a
   // large relation holds a copy per comparison: refuse it before the copies outgrow the machine.
-  held += bytesOf(result);
-  if (!DBEngine::fitsInMemory(held))
-    throw StatementRejected(
-        "Failure to compute: the condition would need more memory than this machine has.");
+  held += result.storageBytes();
+  DBEngine::checkResultFits(held, 0, "condition");
 
   if (rest.empty()) return result;
   if (rest.front() == "&&") {

@@ -43,6 +43,10 @@ class Attribute {
   }
   std::size_t valueCount() const { return ends_.size(); }
   std::size_t valueBytes() const { return data_.size(); }
+  // What the values take in memory: their bytes and one offset each.
+  double storageBytes() const {
+    return static_cast<double>(data_.size()) + 8 * static_cast<double>(ends_.size());
+  }
   void reserve(std::size_t values, std::size_t bytes);
   // Room for `values` more values of `bytes` bytes in all, grown as appending grows it. Appending
   // that much afterwards allocates nothing, so it cannot fail halfway through a tuple.

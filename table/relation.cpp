@@ -2,7 +2,7 @@
 
 #include "table/output.h"
 
-void Relation::sizesDoNotMatch() { out() << "Failure to insert: the sizes do not match."; }
+void Relation::sizesDoNotMatch() { out() << kSizesDoNotMatch; }
 
 void Relation::insertAttributes(const std::vector<Attribute>& attributes) {
   attributes_.insert(attributes_.end(), attributes.begin(), attributes.end());
@@ -79,11 +79,10 @@ bool Relation::sameAttributeNames(const Relation& other) const {
   return true;
 }
 
-Relation Relation::emptyCopy(std::string tableName) const {
-  std::vector<Attribute> columns;
-  columns.reserve(attributes_.size());
-  for (const Attribute& column : attributes_) columns.push_back(column.emptyCopy());
-  return Relation(std::move(tableName), std::move(columns));
+double Relation::storageBytes() const {
+  double bytes = 0;
+  for (const Attribute& column : attributes_) bytes += column.storageBytes();
+  return bytes;
 }
 
 Relation Relation::keptTuples(const TupleMask& keep, std::string tableName) const {

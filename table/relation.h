@@ -11,6 +11,7 @@ using Tuple = std::vector<std::string>;
 // One flag a tuple, in tuple order: 1 keeps the tuple.
 using TupleMask = std::vector<std::uint8_t>;
 
+inline constexpr std::string_view kSizesDoNotMatch = "Failure to insert: the sizes do not match.";
 inline constexpr std::string_view kAttributeNotFound =
     "Failure to return: the requested attribute does not exist.";
 
@@ -56,12 +57,11 @@ class Relation {
   // The value count of the first column; 0 without columns.
   std::size_t tupleCount() const { return attributes_.empty() ? 0 : attributes_[0].valueCount(); }
   const std::vector<Attribute>& attributes() const { return attributes_; }
+  double storageBytes() const;
   const Attribute& attribute(std::size_t column) const { return attributes_[column]; }
   Attribute& attribute(std::size_t column) { return attributes_[column]; }
   // True when both relations have the same column names in the same order.
   bool sameAttributeNames(const Relation& other) const;
-  // The same columns with no values.
-  Relation emptyCopy(std::string tableName) const;
   // The tuples whose flag is set, in order, under `tableName`; copies only what it keeps.
   Relation keptTuples(const TupleMask& keep, std::string tableName) const;
   // Appends tuple `index` of `source`, which has this relation's column count.
