@@ -104,16 +104,14 @@ Relation compare(const Relation& relation, const Attribute& left, std::string_vi
 Relation level(Tokens tokens, const Relation& relation, DBEngine& engine, double held) {
   if (tokens.size() < 3) return relation;
   const Attribute* left = relation.findAttribute(tokens[0]);
-  if (left == nullptr) {
-    out() << kAttributeNotFound;
-    return relation;
-  }
+  if (left == nullptr) out() << kAttributeNotFound;
   std::string_view op = tokens[1];
   Tokens rest = tokens.subspan(2);
   for (std::string_view token : rest) out() << token << '\n';
 
   std::optional<RightOperand> right = rightOperand(rest.front(), relation);
-  Relation result = right ? compare(relation, *left, op, *right) : relation;
+  // Without a left column there is nothing to compare, so no tuple goes; the chain goes on.
+  Relation result = left && right ? compare(relation, *left, op, *right) : relation;
   if (right) rest = rest.subspan(1);
   // Every level keeps its result until the rest of the chain returns, so a long chain over a
   // large relation holds a copy per comparison: refuse it before the copies outgrow the machine.

@@ -104,17 +104,11 @@ class Evaluator {
   }
 
   // "(" NAME [ op right ]: the name is not looked up in advance; one that names no stored
-  // relation gets the lookup's message and the default result.
+  // relation gets the lookup's message, and its fallback relation stands as the left operand.
   Relation parenthesisedOperatorForm(TokenReader& tokens, int depth) {
     tokens.read();
     if (tokens.remaining() < 2) TokenReader::incomplete();
-    std::string_view name = tokens.read();
-    const Relation* left = engine_.findRelation(name);
-    if (left == nullptr) {
-      out() << kRelationNotFound;
-      return defaultResult();
-    }
-    return operatorForm(*left, tokens, depth);
+    return operatorForm(engine_.getTableFromName(tokens.read()), tokens, depth);
   }
 
   Relation apply(std::string_view op, const Relation& left, const Relation& right) {
