@@ -10,33 +10,40 @@
 #include "engine/errors.h"
 #include "parser/dispatch.h"
 #include "parser/line_reader.h"
+#include "table/messages.h"
 #include "table/output.h"
 
 namespace {
 
-constexpr std::string_view kPrompt = "Enter DBMS Commands: ";
-
-void runPromptLoop(DBEngine& engine) {
-  LineReader input(STDIN_FILENO, /*flushOutputFirst=*/true);
-  out() << kPrompt;
-  while (std::optional<std::string_view> line = input.next()) {
-    parse(*line, engine);
-    out() << kPrompt;
+// Piped or redirected input: the prompt before every line, even though nobody reads it, so that
+// the output is the same whoever drives us.
+class PipedInput {
+ public:
+  std::optional<std::string_view> next() {
+    out() << messages::kPrompt;
+    return lines_.next();
   }
-}
 
-// A person at a terminal loses only the statement that went wrong, never the session; scripts
-// keep the exit status 1 they rely on.
-void runTerminalPromptLoop(DBEngine& engine) {
-  setFatalErrorMode(FatalErrorMode::kAbandonStatement);
-  TerminalInput input(engine, kPrompt);
+ private:
+  LineReader lines_{STDIN_FILENO, /*flushOutputFirst=*/true};
+};
+
+// The one place that decides how the run goes on after a statement: a rejected statement has
+// ended inside parse already; a fatal error ends a piped run with status 1, while a person at a
+// terminal loses only the statement (and the rest of an OPEN in progress), never the session.
+template <typename Input>
+int runSession(Input& input, DBEngine& engine, bool atTerminal) {
   while (std::optional<std::string_view> line = input.next()) {
     try {
       parse(*line, engine);
-    } catch (const StatementAbandoned&) {
-      // its message is out already; an OPEN in progress stops here too
+    } catch (const FatalError& fatal) {
+      out() << fatal.message();
+      if (!atTerminal) return 1;
+    } catch (const ExitRequested&) {
+      return 0;
     }
   }
+  return 0;
 }
 
 // Sub-expressions, comparisons and replays are each refused past 1000 levels; all three at
@@ -52,18 +59,24 @@ void makeRoomForDeepNesting() {
   setrlimit(RLIMIT_STACK, &limit);
 }
 
+int run() {
+  DBEngine engine;
+  seedDemonstrationTables(engine);
+  if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
+    TerminalInput input(engine, messages::kPrompt);
+    return runSession(input, engine, /*atTerminal=*/true);
+  }
+  PipedInput input;
+  return runSession(input, engine, /*atTerminal=*/false);
+}
+
 }  // namespace
 
 int main() {
   makeRoomForDeepNesting();
   // A reader that goes away must not cut a script short before its SAVE: the output is dropped.
   signal(SIGPIPE, SIG_IGN);
-  const bool atTerminal = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
-  DBEngine engine;
-  seedDemonstrationTables(engine);
-  if (atTerminal)
-    runTerminalPromptLoop(engine);
-  else
-    runPromptLoop(engine);
-  endProgram(0);
+  int status = run();
+  out().flush();
+  return status;
 }

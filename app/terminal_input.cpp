@@ -11,7 +11,6 @@
 #include <clocale>
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <cwchar>
 #include <limits>
 #include <new>
@@ -37,7 +36,6 @@ volatile std::sig_atomic_t continuePending = 0;
 termios modesAtStart;
 bool haveModesAtStart = false;
 struct sigaction interruptAtStart;
-TerminalInput* active = nullptr;
 
 void noteSignal(int number) {
   if (number == SIGINT) interruptPending = 1;
@@ -132,28 +130,12 @@ TerminalInput::TerminalInput(const DBEngine& engine, std::string_view prompt)
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   sigaction(SIGINT, &ignore, &interruptAtStart);
-
-  active = this;
-  // EXIT ends the program with std::exit, past every destructor.
-  static const bool registered = std::atexit(&TerminalInput::endActive) == 0;
-  (void)registered;
 }
 
-TerminalInput::~TerminalInput() { close(); }
-
-void TerminalInput::close() {
-  if (editor_ != nullptr) el_end(editor_);  // puts the terminal's modes back
-  if (history_ != nullptr) history_end(history_);
-  editor_ = nullptr;
-  history_ = nullptr;
-  if (active == this) {
-    sigaction(SIGINT, &interruptAtStart, nullptr);
-    active = nullptr;
-  }
-}
-
-void TerminalInput::endActive() {
-  if (active != nullptr) active->close();
+TerminalInput::~TerminalInput() {
+  el_end(editor_);  // puts the terminal's modes back
+  history_end(history_);
+  sigaction(SIGINT, &interruptAtStart, nullptr);
 }
 
 std::optional<std::string_view> TerminalInput::next() {

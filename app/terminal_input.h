@@ -16,8 +16,7 @@ struct history;
 // never ends the program. No history or settings file is read or written.
 //
 // REQUIRES: standard input and output are terminals; one instance at a time, since it owns
-// the process's SIGINT handling and the terminal's modes. The terminal is restored when the
-// instance goes and also when the program ends through std::exit.
+// the process's SIGINT handling and the terminal's modes, which its destructor restores.
 class TerminalInput {
  public:
   TerminalInput(const DBEngine& engine, std::string_view prompt);
@@ -38,8 +37,6 @@ class TerminalInput {
   static int readCharacter(editline* el, wchar_t* character);
   static char* promptText(editline* el);
   static TerminalInput& of(editline* el);
-  static void endActive();
-  void close();
 
   const DBEngine& engine_;
   std::string prompt_;

@@ -1,8 +1,32 @@
 #pragma once
 
+#include <optional>
 #include <string_view>
 
 #include "table/relation.h"
+
+// The selection's comparison kernel. The condition evaluator reads the tokens of a comparison
+// and calls compare(); equality() is the worker of DBEngine::selection.
+
+enum class Comparison { kEqual, kNotEqual, kAtLeast, kAtMost, kGreater, kLess };
+
+// The comparison an operator text names: "==", "!=", ">=", "<=", ">", "<"; empty for any other.
+std::optional<Comparison> comparisonOf(std::string_view op);
+
+// The right side of a comparison: a column of the compared relation, or a literal's value.
+struct ComparisonOperand {
+  const Attribute* column = nullptr;
+  std::string_view literal;
+  std::string_view valueAt(std::size_t i) const { return column ? column->cell(i) : literal; }
+};
+
+// The tuples of `relation` for which `left op right` holds, in order, under the relation's name.
+// `==` and `!=` compare text; the ordering operators compare 32-bit integers and need INTEGER
+// columns (FatalError otherwise, before any tuple is judged); a value that is no such integer
+// rejects the statement. An operator that names no comparison keeps every tuple.
+// REQUIRES: `left` and `right.column` (when set) are columns of `relation`.
+Relation compare(const Relation& relation, const Attribute& left, std::string_view op,
+                 const ComparisonOperand& right);
 
 // The tuples of `relation` whose value in `attribute` equals `value`, in order, named "TEMP".
 // When the relation has no such column: the lookup's message and the columns with no tuples.

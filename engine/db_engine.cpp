@@ -7,6 +7,7 @@
 #include "engine/condition.h"
 #include "engine/errors.h"
 #include "engine/tuple_index.h"
+#include "table/messages.h"
 #include "table/output.h"
 
 void DBEngine::createTable(std::string name) { createTable(Relation(std::move(name))); }
@@ -25,7 +26,7 @@ void DBEngine::insertRelation(std::string_view name, const Relation& source) {
   for (Relation& relation : relations_) {
     if (relation.tableName() != name) continue;
     if (relation.getSize() != source.getSize()) {
-      for (std::size_t i = 0; i < tuples; ++i) out() << kSizesDoNotMatch;
+      for (std::size_t i = 0; i < tuples; ++i) out() << messages::kSizesDoNotMatch;
       continue;
     }
     // Room in every column first, so that a shortage of memory leaves the relation as it was
@@ -52,7 +53,7 @@ const Relation* DBEngine::findRelation(std::string_view name) const {
 
 Relation& DBEngine::getTableFromName(std::string_view name) {
   if (const Relation* found = findRelation(name)) return const_cast<Relation&>(*found);
-  out() << kRelationNotFound;
+  out() << messages::kRelationNotFound;
   if (!relations_.empty()) return relations_.front();
   missing_ = Relation("");
   return missing_;
@@ -65,7 +66,7 @@ Relation DBEngine::selection(std::string_view attribute, std::string_view value,
 
 Relation DBEngine::rename(const std::vector<std::string_view>& names, Relation relation) {
   if (names.size() != relation.attributes().size())
-    fatalError("FAILURE TO RENAME: number of attributes do not match.\n");
+    throw FatalError(std::string(messages::kRenameCount));
   for (std::size_t i = 0; i < names.size(); ++i) relation.attribute(i).setName(std::string(names[i]));
   return relation;
 }
@@ -75,8 +76,7 @@ namespace {
 // Union and difference refuse operands whose column names differ and give back the first.
 bool refusedAsIncompatible(const Relation& first, const Relation& second, std::string_view verb) {
   if (first.sameAttributeNames(second)) return false;
-  out() << "Failure to " << verb
-        << ": the relations are not union-compatible.\nreturning the first relation.\n";
+  out() << messages::notUnionCompatible(verb);
   return true;
 }
 
@@ -85,7 +85,7 @@ bool refusedAsIncompatible(const Relation& first, const Relation& second, std::s
 Relation DBEngine::setUnion(const Relation& first, const Relation& second) {
   if (refusedAsIncompatible(first, second, "union")) return first;
   Relation result = first;
-  result.setTableName("TEMP");
+  result.setTableName(std::string(messages::kResultName));
   // Room for every tuple of both, so that appending never copies what is there.
   for (std::size_t j = 0; j < result.attributes().size(); ++j)
     result.attribute(j).reserve(first.tupleCount() + second.tupleCount(),
@@ -106,7 +106,7 @@ Relation DBEngine::setDiff(const Relation& first, const Relation& second) {
   removed.forEachHashed(first, [&](std::size_t i, std::uint64_t hash) {
     keep[i] = !removed.contains(first, i, hash);
   });
-  return first.keptTuples(keep, "TEMP");
+  return first.keptTuples(keep, std::string(messages::kResultName));
 }
 
 namespace {
@@ -124,8 +124,7 @@ double memoryBudget() {
 
 void DBEngine::checkResultFits(double bytes, double tuples, std::string_view what) {
   if (bytes > memoryBudget() || tuples > INT32_MAX)
-    throw StatementRejected("Failure to compute: the " + std::string(what) +
-                            " would need more memory than this machine has.");
+    throw StatementRejected(messages::resultTooLarge(what));
 }
 
 Relation DBEngine::projection(const std::vector<std::string_view>& names,
@@ -142,7 +141,7 @@ Relation DBEngine::projection(const std::vector<std::string_view>& names,
   std::vector<Attribute> columns;
   columns.reserve(picked.size());
   for (const Attribute* column : picked) columns.push_back(*column);
-  return Relation(relation.tableName() + " Projection", std::move(columns));
+  return Relation(relation.tableName() + std::string(messages::kProjectionSuffix), std::move(columns));
 }
 
 Relation DBEngine::crossProduct(const Relation& first, const Relation& second) {
@@ -166,5 +165,5 @@ Relation DBEngine::crossProduct(const Relation& first, const Relation& second) {
     for (std::size_t a = 0; a < n1; ++a)
       for (std::size_t b = 0; b < n2; ++b) into.addCell(from.cell(b));
   }
-  return Relation("TEMP", std::move(columns));
+  return Relation(std::string(messages::kResultName), std::move(columns));
 }

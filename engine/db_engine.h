@@ -8,9 +8,6 @@
 #include "engine/command_log.h"
 #include "table/relation.h"
 
-inline constexpr std::string_view kRelationNotFound =
-    "FAILURE TO FIND: could not locate a Relation with this name.";
-
 // The one database of a run: the catalogue of stored relations, in order of addition, and the
 // command log of every statement line received. Names need not be unique; lookups answer with
 // the earliest-added relation of a name. The relational operators build new relations and touch
@@ -18,7 +15,6 @@ inline constexpr std::string_view kRelationNotFound =
 class DBEngine {
  public:
   // Catalogue and command log.
-  void createTable(std::string name);
   void createTable(std::string name, std::vector<Attribute> attributes);
   void createTable(Relation relation);
   // Adds the values as one tuple to every relation of that name.
@@ -32,7 +28,6 @@ class DBEngine {
   const CommandLog& commands() const { return commands_; }
   // Removes every relation of that name.
   void deleteRelation(std::string_view name);
-  std::vector<Relation> getRelations() const { return relations_; }
   // The name of each stored relation, in catalogue order (a shared name once per relation);
   // copies no tuples.
   std::vector<std::string> relationNames() const {
@@ -50,7 +45,6 @@ class DBEngine {
   const Relation* findRelation(std::string_view name) const;
 
   // Relational operators.
-  Relation selection(std::string_view attribute, std::string_view value, const Relation& relation);
   Relation projection(const std::vector<std::string_view>& names, const Relation& relation);
   // Gives the i-th column the i-th new name and returns a copy of the renamed relation.
   // A count that differs from the column count is a fatal error.
@@ -68,6 +62,14 @@ class DBEngine {
   // Save files: the command log less its last line and its SAVE, SHOW, OPEN and CLOSE lines,
   // written to NAME.txt; the file is replaced whole or not at all. False when it could not be.
   bool save(std::string_view name) const;
+
+  // The model's interface beyond what the program uses; nothing in the program calls these.
+  // A relation with that name and no columns.
+  void createTable(std::string name);
+  // A copy of the catalogue.
+  std::vector<Relation> getRelations() const { return relations_; }
+  // The tuples of `relation` whose value in `attribute` equals `value` (equality()).
+  Relation selection(std::string_view attribute, std::string_view value, const Relation& relation);
   // Every line of the log, to savefile.txt.
   bool save() const;
 

@@ -1,27 +1,32 @@
 #pragma once
 
-#include <stdexcept>
 #include <string>
-#include <string_view>
+#include <utility>
 
-// A statement refused before it changed anything. Raised where the fault is found and caught
-// once, by the statement dispatch, which prints the message and an end of line.
-class StatementRejected : public std::runtime_error {
+// How a statement fails. Each is thrown where the fault is found and carries the exact text to
+// print (table/messages.h), which may hold any byte, NUL included.
+//
+// StatementRejected: the statement is refused and has changed nothing. Caught once, around the
+// intake of one line, which prints it; the session goes on with the next line.
+class StatementRejected {
  public:
-  explicit StatementRejected(const std::string& message) : std::runtime_error(message) {}
+  explicit StatementRejected(std::string message) : message_(std::move(message)) {}
+  const std::string& message() const { return message_; }
+
+ private:
+  std::string message_;
 };
 
-// Raised in place of ending the program when fatal errors only abandon the statement.
-struct StatementAbandoned {};
+// FatalError: the errors that end a piped run with status 1. They unwind every statement in
+// progress, replays included, up to the prompt loop, which alone decides what follows.
+class FatalError {
+ public:
+  explicit FatalError(std::string message) : message_(std::move(message)) {}
+  const std::string& message() const { return message_; }
 
-enum class FatalErrorMode {
-  kEndProgram,        // flush and exit with status 1
-  kAbandonStatement,  // throw StatementAbandoned to the prompt loop
+ private:
+  std::string message_;
 };
-void setFatalErrorMode(FatalErrorMode mode);
 
-// Flushes the output and ends the program with the status.
-[[noreturn]] void endProgram(int status);
-
-// The one way out for the errors that end the program: prints the message exactly as given.
-[[noreturn]] void fatalError(std::string_view message);
+// EXIT: unwinds to the prompt loop, which ends the run with status 0.
+struct ExitRequested {};

@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 
 #include <bit>
+#include <cassert>
 #include <cstring>
 #include <string_view>
 
@@ -74,6 +75,7 @@ bool TupleIndex::insertIfAbsent(const Relation& probe, std::size_t index, std::u
   // tuples one probe sequence that each further copy walks to its end, quadratic in the copies.
   for (; slots_[i].row != kEmpty; i = (i + 1) & mask_)
     if (slots_[i].tag == tag && rows_.tuplesEqual(slots_[i].row, probe, index)) return false;
+  assert(row < kEmpty);  // results are refused past 2^31-1 tuples before they are built
   slots_[i] = Slot{tag, static_cast<std::uint32_t>(row)};
   ++used_;
   return true;

@@ -19,8 +19,9 @@ class TupleIndex {
   template <typename Use>
   void forEachHashed(const Relation& relation, Use use) const;
 
-  // REQUIRES: `hash` is hashTuple(rows, row) once the index may grow, which hashes anew.
-  // A tuple equal to one indexed already is not indexed again.
+  // Indexes tuple `row` of the indexed relation under `hash` unless an equal tuple is indexed
+  // already. Growing the index hashes its rows anew with hashTuple, so any other hash holds only
+  // until then.
   void insert(std::size_t row, std::uint64_t hash) { insertIfAbsent(rows_, row, hash, row); }
   // Indexes `row` for tuple `index` of `probe`, whose hash is `hash`, unless an equal tuple is
   // indexed already; true when it was absent. The looking and the placing walk the slots once,

@@ -125,7 +125,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // The program's output would drown libFuzzer's own, which goes to standard error.
   int devNull = ::open("/dev/null", O_WRONLY);
   if (devNull >= 0) ::dup2(devNull, STDOUT_FILENO);
-  setFatalErrorMode(FatalErrorMode::kAbandonStatement);
   return 0;
 }
 
@@ -143,7 +142,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::size_t feed = input.find('\n');
         try {
           parse(input.substr(0, feed), engine);
-        } catch (const StatementAbandoned&) {
+        } catch (const FatalError&) {
+          // as at a terminal: the statement ends and the session goes on
         }
         if (feed == std::string_view::npos) break;
         input.remove_prefix(feed + 1);

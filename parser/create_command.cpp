@@ -2,10 +2,11 @@
 #include <vector>
 
 #include "engine/errors.h"
+#include "engine/integer.h"
 #include "parser/commands.h"
 #include "parser/parse_records.h"
 #include "parser/token_reader.h"
-#include "table/output.h"
+#include "table/messages.h"
 
 namespace {
 
@@ -19,8 +20,7 @@ void readType(std::string_view token, PAttribute& declaration) {
   std::optional<std::int32_t> length;
   if (open != std::string_view::npos) length = toInteger(token.substr(open + 1));
   if (!length)
-    throw StatementRejected("Failure to create: the column type " + std::string(token) +
-                            " is neither INTEGER nor a type with its length, such as VARCHAR(20).");
+    throw StatementRejected(messages::badColumnType(token));
   declaration.setPAttributeType(std::string(token.substr(0, open)));
   declaration.setPAttributeSize(*length);
 }
@@ -58,16 +58,10 @@ void readPrimaryKey(TokenReader& tokens, std::vector<PAttribute>& declarations) 
 // create -> "TABLE" NAME "(" columns [ keys ] ";"
 TokenList createCMD(TokenList tokens, DBEngine& engine) {
   TokenReader reader(tokens);
-  if (!reader.accept("TABLE")) {
-    printSyntaxError(1);
-    return reader.rest();
-  }
+  if (!reader.accept("TABLE")) throw StatementRejected(messages::syntaxError(1));
   PRelation relation;
   relation.setPRelation(std::string(reader.read()));
-  if (reader.peek() != "(") {
-    printSyntaxError(2);
-    return reader.rest();
-  }
+  if (reader.peek() != "(") throw StatementRejected(messages::syntaxError(2));
   reader.read();
   std::vector<PAttribute> declarations = readColumns(reader);
   readPrimaryKey(reader, declarations);

@@ -11,6 +11,7 @@
 #include "parser/dispatch.h"
 #include "parser/expression.h"
 #include "parser/line_reader.h"
+#include "table/messages.h"
 #include "table/output.h"
 
 namespace {
@@ -18,7 +19,7 @@ namespace {
 TokenList withoutFirst(const TokenList& tokens) { return TokenList(tokens.begin() + 1, tokens.end()); }
 
 void warnAboutExtraTokens(const TokenList& tokens, std::size_t allowed) {
-  if (tokens.size() > allowed) printSyntaxError();
+  if (tokens.size() > allowed) out() << messages::syntaxError();
 }
 
 std::string saveFileName(std::string_view name) { return std::string(name) + ".txt"; }
@@ -80,8 +81,7 @@ TokenList showCMD(TokenList tokens, DBEngine& engine) {
 TokenList saveCMD(TokenList tokens, DBEngine& engine) {
   warnAboutExtraTokens(tokens, 2);
   if (!engine.save(tokens.front()))
-    out() << "Failure to save: the file " << saveFileName(tokens.front())
-          << " could not be written.\n";
+    throw StatementRejected(messages::saveFailed(saveFileName(tokens.front())));
   return withoutFirst(tokens);
 }
 
@@ -90,18 +90,10 @@ TokenList openCMD(TokenList tokens, DBEngine& engine) {
   warnAboutExtraTokens(tokens, 2);
   std::string path = saveFileName(tokens.front());
   OpenFile file(path);
-  if (!file.readable()) {
-    out() << "Failure to open: the file " << path << " could not be read.\n";
-    return tokens;
-  }
-  if (!file.startReplay()) {
-    out() << "Failure to open: the file " << path << " is already being opened.\n";
-    return tokens;
-  }
-  if (filesBeingOpened.size() > kMaxNestedReplays) {
-    out() << "Failure to open: the file " << path << " would nest more than 1000 replays.\n";
-    return tokens;
-  }
+  if (!file.readable()) throw StatementRejected(messages::openUnreadable(path));
+  if (!file.startReplay()) throw StatementRejected(messages::openAlreadyOpen(path));
+  if (filesBeingOpened.size() > kMaxNestedReplays)
+    throw StatementRejected(messages::openNestsTooDeep(path, kMaxNestedReplays));
   LineReader lines(file.fd());
   while (std::optional<std::string_view> line = lines.next()) parse(*line, engine);
   return tokens;
@@ -114,4 +106,4 @@ TokenList closeCMD(TokenList tokens, DBEngine& engine) {
   return withoutFirst(tokens);
 }
 
-TokenList exitCMD(TokenList, DBEngine&) { endProgram(0); }
+TokenList exitCMD(TokenList, DBEngine&) { throw ExitRequested{}; }

@@ -2,11 +2,11 @@
 
 #include <array>
 #include <new>
-#include <stdexcept>
 #include <utility>
 
 #include "engine/errors.h"
 #include "parser/commands.h"
+#include "table/messages.h"
 #include "table/output.h"
 
 namespace {
@@ -28,37 +28,35 @@ constexpr std::array<std::pair<std::string_view, Handler>, 9> kCommands{{
 void dispatch(TokenList tokens, DBEngine& engine) {
   for (const auto& [word, handler] : kCommands) {
     if (tokens.front() != word) continue;
-    out() << "\nPassing the following arguments to dbEngine: \nCommand: " << word << '\n';
+    out() << messages::kCommandEcho << word << '\n';
     tokens.erase(tokens.begin());
     handler(std::move(tokens), engine);
     return;
   }
   if (tokens.size() > 1 && tokens[1] == "<-") {
-    out() << "Passing query to dbEngine.\n";
+    out() << messages::kQueryEcho;
     query(std::move(tokens), engine);
     return;
   }
-  fatalError("Not a valid command or query.\n");
+  throw FatalError(std::string(messages::kNotACommand));
 }
 
 }  // namespace
 
+// The one boundary of a statement: whatever refuses it, from the storing of the line on, ends
+// here, and the caller goes on with the next line. Fatal errors and EXIT pass through.
 void parse(std::string_view line, DBEngine& engine) {
-  par_line(tokenize(engine.storeCommands(line)), engine);
+  try {
+    par_line(tokenize(engine.storeCommands(line)), engine);
+  } catch (const StatementRejected& rejected) {
+    out() << rejected.message();
+  } catch (const std::bad_alloc&) {
+    out() << messages::kNotEnoughMemory;
+  }
 }
 
 void par_line(TokenList tokens, DBEngine& engine) {
-  if (tokens.empty() || tokens.back() != ";") {
-    out() << "ERROR! missing semicolon \n";
-    return;
-  }
-  try {
-    dispatch(std::move(tokens), engine);
-  } catch (const StatementRejected& rejected) {
-    out() << rejected.what() << '\n';
-  } catch (const std::bad_alloc&) {
-    out() << "Failure to compute: there is not enough memory for this statement.\n";
-  } catch (const std::length_error&) {
-    out() << "Failure to compute: there is not enough memory for this statement.\n";
-  }
+  if (tokens.empty() || tokens.back() != ";")
+    throw StatementRejected(std::string(messages::kMissingSemicolon));
+  dispatch(std::move(tokens), engine);
 }

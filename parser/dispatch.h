@@ -5,9 +5,11 @@
 #include "engine/db_engine.h"
 #include "parser/tokenizer.h"
 
-// statement intake: logs the line, tokenizes it and dispatches it.
+// The statement intake: logs the line, tokenizes it and dispatches it. A rejected statement ends
+// here: its message is printed and the caller goes on. FatalError and ExitRequested pass on to
+// the prompt loop.
 void parse(std::string_view line, DBEngine& engine);
 
 // statement -> COMMAND-WORD tokens ";" | NAME "<-" expression ";"
-// A rejected statement ends here: its message is printed and the caller goes on.
+// Throws StatementRejected for a list whose last token is not ";".
 void par_line(TokenList tokens, DBEngine& engine);

@@ -7,13 +7,13 @@
 #include "parser/commands.h"
 #include "parser/condition_evaluator.h"
 #include "parser/parse_records.h"
-#include "table/output.h"
+#include "table/messages.h"
 
 namespace {
 
 constexpr int kMaxNesting = 1000;
 
-Relation defaultResult() { return Relation("TEMP"); }
+Relation defaultResult() { return Relation(std::string(messages::kResultName)); }
 
 class Evaluator {
  public:
@@ -21,8 +21,7 @@ class Evaluator {
 
   Relation evaluate(TokenReader& tokens, int depth) {
     if (depth > kMaxNesting)
-      throw StatementRejected(
-          "Failure to evaluate: the expression nests more than 1000 sub-expressions.");
+      throw StatementRejected(messages::nestsTooDeep(kMaxNesting));
     std::string_view first = tokens.peek();
     if (first == "select") return selection(tokens, depth);
     if (first == "project") return projection(tokens, depth);
@@ -66,7 +65,7 @@ class Evaluator {
 
   Relation projection(TokenReader& tokens, int depth) {
     tokens.read();
-    if (!tokens.accept("(")) fatalError("Projection syntax incorrect.\n");
+    if (!tokens.accept("(")) throw FatalError(std::string(messages::kProjectionSyntax));
     TokenList names = tokens.readUntilClosed();
     return withOperand(tokens, depth, [&](const Relation& operand) {
       return engine_.projection(names, operand);
@@ -76,7 +75,7 @@ class Evaluator {
   // rename ( a , b ) R: commas are optional separators; the token after one is always a name.
   Relation renaming(TokenReader& tokens, int depth) {
     tokens.read();
-    if (!tokens.accept("(")) fatalError("Rename syntax incorrect.\n");
+    if (!tokens.accept("(")) throw FatalError(std::string(messages::kRenameSyntax));
     TokenList names;
     while (tokens.peek() != ")") {
       tokens.accept(",");

@@ -6,19 +6,18 @@
 #include "parser/expression.h"
 #include "parser/parse_records.h"
 #include "parser/token_reader.h"
-#include "table/output.h"
+#include "table/messages.h"
 
 namespace {
 
 std::string typeListing(const Relation& target) {
-  std::string listing = "The values should be: ";
+  std::string listing(messages::kValueListing);
   for (const Attribute& column : target.attributes()) listing += column.displayedType() + "\n";
   return listing;
 }
 
 [[noreturn]] void typeMismatch(std::string_view tried, const Relation& target) {
-  fatalError("Incorrect type matching. Tried to insert " + std::string(tried) + ".\n" +
-             typeListing(target));
+  throw FatalError(messages::typeMismatch(tried, typeListing(target)));
 }
 
 // tuple -> { VALUE [","] } ")", one value a column: unquoted for INTEGER, quoted otherwise.
@@ -29,8 +28,7 @@ void insertLiteralTuple(TokenReader& tokens, const std::string& name, const Rela
   for (const Attribute& column : target.attributes()) {
     std::string_view token = tokens.peek();
     if (token == ")" || tokens.remaining() == 1)
-      throw StatementRejected("Failure to insert: the tuple holds fewer values than " + name +
-                              " has columns.");
+      throw StatementRejected(messages::tooFewValues(name));
     bool quoted = token.front() == '"';
     if (column.type() == "INTEGER") {
       if (quoted) typeMismatch("string", target);
@@ -43,8 +41,7 @@ void insertLiteralTuple(TokenReader& tokens, const std::string& name, const Rela
     tokens.accept(",");
   }
   if (!tokens.nextIs(")"))
-    fatalError("Too many values trying to be inserted. Only insert " +
-               std::to_string(target.getSize()) + " values." + typeListing(target));
+    throw FatalError(messages::tooManyValues(target.attributes().size(), typeListing(target)));
   engine.insertValues(name, values);
   tokens.read();
 }
@@ -54,22 +51,15 @@ void insertLiteralTuple(TokenReader& tokens, const std::string& name, const Rela
 // insert -> "INTO" NAME "VALUES" "FROM" ( "(" tuple | "RELATION" expression ) ";"
 TokenList insertCMD(TokenList tokens, DBEngine& engine) {
   TokenReader reader(tokens);
-  if (!reader.accept("INTO")) {
-    printSyntaxError(1);
-    return reader.rest();
-  }
+  if (!reader.accept("INTO")) throw StatementRejected(messages::syntaxError(1));
   if (reader.remaining() < 2) TokenReader::incomplete();
   PRelation target{std::string(reader.read())};
   std::string name = target.getName();
+  // Writing into the lookup's stand-in would put the tuple into another relation.
   const Relation* relation = engine.findRelation(name);
-  if (relation == nullptr) {
-    out() << kRelationNotFound;
-    return reader.rest();
-  }
-  if (!reader.nextIs("VALUES") || !reader.nextIs("FROM", 1)) {
-    printSyntaxError(2);
-    return reader.rest();
-  }
+  if (relation == nullptr) throw StatementRejected(std::string(messages::kRelationNotFound));
+  if (!reader.nextIs("VALUES") || !reader.nextIs("FROM", 1))
+    throw StatementRejected(messages::syntaxError(2));
   reader.read();
   reader.read();
   if (reader.accept("(")) {
@@ -77,8 +67,7 @@ TokenList insertCMD(TokenList tokens, DBEngine& engine) {
   } else if (reader.accept("RELATION")) {
     engine.insertRelation(name, expression(reader, engine));
   } else {
-    printSyntaxError(3);
-    printSyntaxError(2);
+    throw StatementRejected(messages::syntaxError(3) + messages::syntaxError(2));
   }
   return reader.rest();
 }

@@ -4,7 +4,7 @@
 
 #include "engine/errors.h"
 #include "parser/tokenizer.h"
-#include "table/output.h"
+#include "table/messages.h"
 
 // Reads a statement's tokens from the front. No read goes past the last token: a handler that
 // needs one more token than the statement holds is refusing an incomplete statement.
@@ -44,18 +44,10 @@ class TokenReader {
   TokenList rest() const { return TokenList(tokens_->begin() + position_, tokens_->end()); }
 
   [[noreturn]] static void incomplete() {
-    throw StatementRejected("Failure to read: the statement ends before it is complete.");
+    throw StatementRejected(std::string(messages::kIncomplete));
   }
 
  private:
   const TokenList* tokens_;
   std::size_t position_;
 };
-
-// "Syntax error!", or "Syntax error! N" for a numbered one, and an end of line: the statement
-// handlers share these messages.
-inline void printSyntaxError(int number = 0) {
-  out() << "Syntax error!";
-  if (number > 0) out() << ' ' << number;
-  out() << '\n';
-}

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <cstdint>
-#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -12,11 +10,6 @@ using TokenList = std::vector<std::string_view>;
 // is known here.
 TokenList tokenize(std::string_view line);
 void displayTokenList(const TokenList& tokens);
-
-// The base-10 rule used wherever a number is read from text: leading white space, an optional
-// sign, then digits up to the first other character, which ends the number. Empty when no digit
-// follows the sign or the value lies outside the 32-bit signed range.
-std::optional<std::int32_t> toInteger(std::string_view text);
 
 // The value of a token that opens with a double quote: the text after that quote up to, not
 // including, the last double quote, or all of it when no other quote follows.

@@ -4,6 +4,7 @@
 #include "parser/commands.h"
 #include "parser/parse_records.h"
 #include "parser/token_reader.h"
+#include "table/messages.h"
 #include "table/output.h"
 
 // Both statements are read for their syntax only: they change no data, and the WHERE clause
@@ -13,10 +14,7 @@
 TokenList updateCMD(TokenList tokens, DBEngine&) {
   TokenReader reader(tokens);
   PRelation relation{std::string(reader.read())};
-  if (!reader.accept("SET")) {
-    printSyntaxError(1);
-    return reader.rest();
-  }
+  if (!reader.accept("SET")) throw StatementRejected(messages::syntaxError(1));
   if (!reader.accept("(")) return reader.rest();
   std::vector<PAttribute> assignments;
   std::vector<std::string> values;
@@ -25,7 +23,7 @@ TokenList updateCMD(TokenList tokens, DBEngine&) {
     if (reader.accept("=")) {
       if (reader.remaining() > 0) values.emplace_back(reader.read());
     } else {
-      printSyntaxError(2);
+      out() << messages::syntaxError(2);
     }
     reader.accept(",");
   }
@@ -35,10 +33,7 @@ TokenList updateCMD(TokenList tokens, DBEngine&) {
 // delete -> "FROM" NAME ...
 TokenList deleteCMD(TokenList tokens, DBEngine&) {
   TokenReader reader(tokens);
-  if (!reader.accept("FROM")) {
-    printSyntaxError();
-    return reader.rest();
-  }
+  if (!reader.accept("FROM")) throw StatementRejected(messages::syntaxError());
   PRelation relation{std::string(reader.peek())};  // FROM is never the last token: ";" is
   return reader.rest();
 }

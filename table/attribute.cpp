@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "table/messages.h"
 #include "table/output.h"
 
 Attribute::Attribute(std::string name, std::string type, bool key)
@@ -16,6 +17,7 @@ void Attribute::addCell(std::string_view value) {
 }
 
 void Attribute::removeCell(std::int32_t index) {
+  assert(index >= 0 && index < getSize());
   auto position = static_cast<std::size_t>(index);
   std::size_t begin = position == 0 ? 0 : ends_[position - 1];
   std::size_t length = ends_[position] - begin;
@@ -38,9 +40,9 @@ std::string Attribute::displayedType() const {
 
 void Attribute::display() const {
   Output& o = out();
-  o << "-------------\n" << name_ << '\n' << displayedType() << "\n\n";
+  o << messages::kColumnRule << name_ << '\n' << displayedType() << "\n\n";
   for (std::size_t i = 0; i < ends_.size(); ++i) o << cell(i) << '\n';
-  o << "-------------\n";
+  o << messages::kColumnRule;
 }
 
 void Attribute::clearAllValues() {

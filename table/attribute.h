@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -7,41 +8,44 @@
 
 // One column: its name, declared type text, key flag, declared length and its values.
 // The values are kept back to back in one buffer, so a column of a million short values costs
-// a few bytes a value rather than a string object each. Accessors named after the model
-// (operator[], getValues) return copies; cell() reads a value in place for the operators.
+// a few bytes a value rather than a string object each. The get... accessors and operator[]
+// return copies, as the model asks; the operators read in place through name(), type(), cell()
+// and valueCount().
 class Attribute {
  public:
   Attribute() = default;
   Attribute(std::string name, std::string type, bool key);  // length 20
   Attribute(std::string name, std::string type, bool key, std::int32_t length);
 
-  void addCell(std::string_view value);
-  // REQUIRES: 0 <= index < getSize().
-  void removeCell(std::int32_t index);
+  // Copies.
+  std::string getName() const { return name_; }
+  std::string getType() const { return type_; }
+  // The value count.
+  std::int32_t getSize() const { return static_cast<std::int32_t>(ends_.size()); }
+  std::int32_t getLength() const { return length_; }
+  bool isKey() const { return key_; }
   // REQUIRES: 0 <= index < getSize(). A copy of the value.
   std::string operator[](std::int32_t index) const { return std::string(cell(index)); }
   std::vector<std::string> getValues() const;
 
-  std::string getName() const { return name_; }
-  const std::string& name() const { return name_; }
   void setName(std::string name) { name_ = std::move(name); }
-  std::string getType() const { return type_; }
-  const std::string& type() const { return type_; }
-  bool isKey() const { return key_; }
-  std::int32_t getSize() const { return static_cast<std::int32_t>(ends_.size()); }
-  std::int32_t getLength() const { return length_; }
-
+  void addCell(std::string_view value);
+  // REQUIRES: 0 <= index < getSize().
+  void removeCell(std::int32_t index);
   // The type as shown: "VARCHAR" gains its declared length, any other text stands as it is.
   std::string displayedType() const;
   void display() const;
-  void clearAllValues();
 
-  // REQUIRES: index < getSize(). The value in place; valid until the column changes.
+  // In place.
+  const std::string& name() const { return name_; }
+  const std::string& type() const { return type_; }
+  std::size_t valueCount() const { return ends_.size(); }
+  // REQUIRES: index < valueCount(). The value in place; valid until the column changes.
   std::string_view cell(std::size_t index) const {
+    assert(index < ends_.size());
     std::size_t begin = index == 0 ? 0 : ends_[index - 1];
     return std::string_view(data_).substr(begin, ends_[index] - begin);
   }
-  std::size_t valueCount() const { return ends_.size(); }
   std::size_t valueBytes() const { return data_.size(); }
   // What the values take in memory: their bytes and one offset each.
   double storageBytes() const {
@@ -56,6 +60,9 @@ class Attribute {
   // The same column holding only the values whose flag is set, in order; a value without a
   // flag is left out.
   Attribute keptValues(const std::vector<std::uint8_t>& keep) const;
+
+  // The model's interface beyond what the program uses; nothing in the program calls it.
+  void clearAllValues();
 
  private:
   std::string name_;

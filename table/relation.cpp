@@ -1,14 +1,18 @@
 #include "table/relation.h"
 
+#include <cassert>
+
+#include "table/messages.h"
 #include "table/output.h"
 
-void Relation::sizesDoNotMatch() { out() << kSizesDoNotMatch; }
+void Relation::sizesDoNotMatch() { out() << messages::kSizesDoNotMatch; }
 
 void Relation::insertAttributes(const std::vector<Attribute>& attributes) {
   attributes_.insert(attributes_.end(), attributes.begin(), attributes.end());
 }
 
 Tuple Relation::getTuple(std::int32_t index) const {
+  assert(index >= 0 && static_cast<std::size_t>(index) < tupleCount());
   Tuple tuple;
   tuple.reserve(attributes_.size());
   for (const Attribute& column : attributes_) tuple.emplace_back(column.cell(index));
@@ -31,7 +35,7 @@ const Attribute* Relation::findAttribute(std::string_view name) const {
 Attribute* Relation::getAttributeByName(std::string_view name) {
   for (Attribute& column : attributes_)
     if (column.name() == name) return &column;
-  out() << kAttributeNotFound;
+  out() << messages::kAttributeNotFound;
   return nullptr;
 }
 
@@ -41,15 +45,15 @@ void Relation::renameAttribute(std::string_view oldName, std::string newName) {
 
 void Relation::display() const {
   Output& o = out();
-  o << "--------------------------\n" << tableName_ << '\n';
+  o << messages::kRelationRule << tableName_ << '\n';
   for (const Attribute& column : attributes_) column.display();
-  o << "--------------------------\n";
+  o << messages::kRelationRule;
 }
 
 void Relation::insertFromRelation(const Relation& other) {
   if (other.attributes_.size() != attributes_.size()) return sizesDoNotMatch();
   if (!sameAttributeNames(other)) {
-    out() << "Failure to insert: the attributes do not match.";
+    out() << messages::kAttributesDoNotMatch;
     return;
   }
   for (std::size_t j = 0; j < attributes_.size(); ++j) {
@@ -59,7 +63,7 @@ void Relation::insertFromRelation(const Relation& other) {
 }
 
 static void indexOutOfBounds() {
-  out() << "Failure to delete: the requested index is out of bounds.\n";
+  out() << messages::kIndexOutOfBounds;
 }
 
 void Relation::removeTuple(std::int32_t index) {
@@ -93,6 +97,7 @@ Relation Relation::keptTuples(const TupleMask& keep, std::string tableName) cons
 }
 
 void Relation::appendTupleFrom(const Relation& source, std::size_t index) {
+  assert(source.attributes_.size() == attributes_.size());
   for (std::size_t j = 0; j < attributes_.size(); ++j)
     attributes_[j].addCell(source.attributes_[j].cell(index));
 }

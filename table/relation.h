@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -11,38 +12,25 @@ using Tuple = std::vector<std::string>;
 // One flag a tuple, in tuple order: 1 keeps the tuple.
 using TupleMask = std::vector<std::uint8_t>;
 
-inline constexpr std::string_view kSizesDoNotMatch = "Failure to insert: the sizes do not match.";
-inline constexpr std::string_view kAttributeNotFound =
-    "Failure to return: the requested attribute does not exist.";
-
 // A named table: an ordered list of columns. Tuple i is value i of every column, left to right.
-// Accessors return copies, except getAttributeByName and attribute(), which give the column
-// in place. Failures print their message and leave the relation unchanged.
+// The get... accessors return copies, as the model asks; the operators read in place through
+// tableName(), attributes(), attribute() and findAttribute(). Failures print their message and
+// leave the relation unchanged.
 class Relation {
  public:
   explicit Relation(std::string tableName) : tableName_(std::move(tableName)) {}
   Relation(std::string tableName, std::vector<Attribute> attributes)
       : tableName_(std::move(tableName)), attributes_(std::move(attributes)) {}
 
-  void insertAttributes(const std::vector<Attribute>& attributes);
+  // Copies.
   std::string getTableName() const { return tableName_; }
-  const std::string& tableName() const { return tableName_; }
-  void setTableName(std::string tableName) { tableName_ = std::move(tableName); }
-
-  // REQUIRES: 0 <= index < getSize(). A copy of the column.
-  Attribute operator[](std::int32_t index) const { return attributes_[index]; }
-  // REQUIRES: 0 <= index < tupleCount().
-  Tuple getTuple(std::int32_t index) const;
   std::vector<Attribute> getAttributes() const { return attributes_; }
   std::vector<std::string> getAttributeNames() const;
-  // The leftmost column of that name, in place; when there is none, prints
-  // "Failure to return: the requested attribute does not exist." and yields nullptr.
-  Attribute* getAttributeByName(std::string_view name);
-  const Attribute* findAttribute(std::string_view name) const;
-  bool isAttribute(std::string_view name) const { return findAttribute(name) != nullptr; }
-  void renameAttribute(std::string_view oldName, std::string newName);
+  // The column count.
   std::int32_t getSize() const { return static_cast<std::int32_t>(attributes_.size()); }
 
+  void setTableName(std::string tableName) { tableName_ = std::move(tableName); }
+  bool isAttribute(std::string_view name) const { return findAttribute(name) != nullptr; }
   void display() const;
   // Appends one tuple; one of the wrong length prints the sizes message and changes nothing.
   template <typename Values>
@@ -50,23 +38,54 @@ class Relation {
   void insertTuple(std::initializer_list<std::string_view> tuple) {
     insertTuple<std::initializer_list<std::string_view>>(tuple);
   }
-  void insertFromRelation(const Relation& other);
+  // Removes tuple `index`; an index outside the tuples prints the out-of-bounds message.
   void removeTuple(std::int32_t index);
-  void removeFromTuple(std::int32_t column, std::int32_t index);
 
+  // In place.
+  const std::string& tableName() const { return tableName_; }
+  const std::vector<Attribute>& attributes() const { return attributes_; }
+  // REQUIRES: column < getSize().
+  const Attribute& attribute(std::size_t column) const {
+    assert(column < attributes_.size());
+    return attributes_[column];
+  }
+  Attribute& attribute(std::size_t column) {
+    assert(column < attributes_.size());
+    return attributes_[column];
+  }
+  // The leftmost column of that name, or nullptr; prints nothing.
+  const Attribute* findAttribute(std::string_view name) const;
   // The value count of the first column; 0 without columns.
   std::size_t tupleCount() const { return attributes_.empty() ? 0 : attributes_[0].valueCount(); }
-  const std::vector<Attribute>& attributes() const { return attributes_; }
+  // What the values take in memory.
   double storageBytes() const;
-  const Attribute& attribute(std::size_t column) const { return attributes_[column]; }
-  Attribute& attribute(std::size_t column) { return attributes_[column]; }
   // True when both relations have the same column names in the same order.
   bool sameAttributeNames(const Relation& other) const;
   // The tuples whose flag is set, in order, under `tableName`; copies only what it keeps.
   Relation keptTuples(const TupleMask& keep, std::string tableName) const;
-  // Appends tuple `index` of `source`, which has this relation's column count.
+  // REQUIRES: `source` has this relation's column count. Appends tuple `index` of `source`.
   void appendTupleFrom(const Relation& source, std::size_t index);
   bool tuplesEqual(std::size_t index, const Relation& other, std::size_t otherIndex) const;
+
+  // The model's interface beyond what the program uses; nothing in the program calls these.
+  void insertAttributes(const std::vector<Attribute>& attributes);
+  // REQUIRES: 0 <= index < getSize(). A copy of the column.
+  Attribute operator[](std::int32_t index) const {
+    assert(index >= 0 && index < getSize());
+    return attributes_[index];
+  }
+  // REQUIRES: 0 <= index < tupleCount(). A copy of the tuple.
+  Tuple getTuple(std::int32_t index) const;
+  // The leftmost column of that name, in place; when there is none, prints
+  // "Failure to return: the requested attribute does not exist." and yields nullptr.
+  Attribute* getAttributeByName(std::string_view name);
+  void renameAttribute(std::string_view oldName, std::string newName);
+  // Appends every tuple of `other`, which must have the same column names in the same order;
+  // otherwise prints the sizes or attributes message and changes nothing.
+  void insertFromRelation(const Relation& other);
+  // Removes value `index` of one column only; a column outside the relation prints the
+  // out-of-bounds message. The columns then differ in length until the others lose one too.
+  void removeFromTuple(std::int32_t column, std::int32_t index);
 
  private:
   static void sizesDoNotMatch();

@@ -155,26 +155,21 @@ TEST_F(OperatorTest, RenameGivesTheIthColumnTheIthNameAndKeepsTheRelationName) {
   }
 }
 
-TEST_F(OperatorTest, RenameWithWrongCountEndsTheProgram) {
+TEST_F(OperatorTest, RenameWithWrongCountIsFatalAndPrintsNothingItself) {
   for (std::vector<std::string_view> names :
        {std::vector<std::string_view>{"X", "Y"}, std::vector<std::string_view>{"W", "X", "Y", "Z"},
         std::vector<std::string_view>{}}) {
-    EXPECT_EXIT(
-        {
-          ::dup2(STDERR_FILENO, STDOUT_FILENO);  // the message goes to standard output
-          engine.rename(names, food);
-        },
-        testing::ExitedWithCode(1), testing::Eq(std::string(kRenameCount)))
-        << names.size() << " names";
+    std::string message;
+    std::string printed = captureOutput([&] {
+      try {
+        engine.rename(names, food);
+      } catch (const FatalError& fatal) {
+        message = fatal.message();
+      }
+    });
+    EXPECT_EQ(message, kRenameCount) << names.size() << " names";
+    EXPECT_EQ(printed, "") << "the prompt loop prints the message";
   }
-}
-
-TEST_F(OperatorTest, RenameWithWrongCountAbandonsTheStatementWhenAskedTo) {
-  setFatalErrorMode(FatalErrorMode::kAbandonStatement);
-  std::string printed =
-      captureOutput([&] { EXPECT_THROW(engine.rename({"Only"}, food), StatementAbandoned); });
-  setFatalErrorMode(FatalErrorMode::kEndProgram);
-  EXPECT_EQ(printed, kRenameCount);
   EXPECT_EQ(food.getAttributeNames(), (Names{"Breakfast", "Lunch", "Dinner"}));
 }
 

@@ -57,7 +57,6 @@ TEST(RelationDisplayTest, RelationWithoutColumnsIsThreeLinesAndHasNoTuples) {
             "--------------------------\nNothing\n--------------------------\n");
   EXPECT_EQ(empty.getSize(), 0);
   EXPECT_EQ(empty.tupleCount(), 0u);
-  EXPECT_TRUE(empty.getTuple(0).empty());
 }
 
 TEST_F(RelationTest, GetTupleReadsOneValueOfEveryColumn) {

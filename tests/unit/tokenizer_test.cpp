@@ -1,3 +1,4 @@
+#include "engine/integer.h"
 #include "parser/tokenizer.h"
 
 #include <gtest/gtest.h>
@@ -163,7 +164,7 @@ TEST(TokenReaderTest, ReadingPastTheLastTokenRejectsTheStatement) {
   try {
     empty.read();
   } catch (const StatementRejected& rejected) {
-    EXPECT_STRNE(rejected.what(), "");
+    EXPECT_EQ(rejected.message(), "Failure to read: the statement ends before it is complete.\n");
   }
 }
 
