@@ -2,7 +2,8 @@
 it to what every run owes, whatever its input: it ends within a time limit, with a normal exit
 status, and writes nothing to standard error (where the sanitizers report).
 
-Each check is a script run as `python3 SCRIPT PROGRAM [--sanitized] [--small-machine=LIBRARY]`;
+Each check is a script run as
+`python3 SCRIPT PROGRAM [--sanitized] [--small-machine=LIBRARY] [--prlimit=PRLIMIT]`;
 it runs its cases, prints one line per case, and exits 1 when any case failed (77 when it could
 run none)."""
 
@@ -19,10 +20,17 @@ import traceback
 PROMPT = b"Enter DBMS Commands: "
 PROGRAM = os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else None
 SANITIZED = "--sanitized" in sys.argv[2:]
+
+
+def _option(name):
+    return next((os.path.abspath(a.split("=", 1)[1]) for a in sys.argv[2:]
+                 if a.startswith(name + "=")), None)
+
+
 # A library that, preloaded, makes the program believe its machine has 512 MB.
-SMALL_MACHINE = next((os.path.abspath(a.split("=", 1)[1]) for a in sys.argv[2:]
-                      if a.startswith("--small-machine=")),
-                     None)
+SMALL_MACHINE = _option("--small-machine")
+# util-linux's prlimit, which runs the program under resource limits.
+PRLIMIT = _option("--prlimit")
 # A sanitizer build is several times slower, so its runs are given longer.
 TIME_LIMIT = 120 if SANITIZED else 60
 

@@ -2,10 +2,9 @@
 refused before it is built; a result that cannot be allocated is refused when the allocation
 fails; either way the catalogue stays as it was."""
 
-import shutil
 from concurrent.futures import ThreadPoolExecutor
 
-from hostile import (EMPTY_TEMP, FOOD, SANITIZED, SMALL_MACHINE, CaseFailure, Skipped, case,
+from hostile import (EMPTY_TEMP, FOOD, PRLIMIT, SANITIZED, SMALL_MACHINE, CaseFailure, Skipped, case,
                      columns_shown, display, finish, run)
 
 NO_ROOM = b"Failure to compute: the cross product would need more memory than this machine has.\n"
@@ -46,9 +45,9 @@ def short_of_memory(megabytes):
     allocation fails instead of throwing, so it cannot show what happens then."""
     if SANITIZED:
         raise Skipped("a sanitizer build ends the program when an allocation fails")
-    if shutil.which("prlimit") is None:
-        raise Skipped("prlimit (util-linux) is missing")
-    return {"wrapper": ["prlimit", f"--as={megabytes << 20}", "--"]}
+    if PRLIMIT is None:
+        raise Skipped("no --prlimit was given")
+    return {"wrapper": [PRLIMIT, f"--as={megabytes << 20}", "--"]}
 
 
 def on_a_small_machine():

@@ -1,18 +1,15 @@
 #!/usr/bin/env bash
 # One session of relsh in a detached tmux pane of fixed size: the keys a person would press,
 # each step waiting (with a timeout) until the screen shows its effect.
-# Usage: tmux_session.sh RELSH
+# Usage: tmux_session.sh RELSH TMUX
 set -euo pipefail
 relsh=$1
-if ! command -v tmux >/dev/null; then
-  echo "terminal.tmux: tmux is not installed; skipped"
-  exit 77
-fi
+tmux=$2
 
 root=$(mktemp -d)
 work=$root/work  # the program's working directory and its HOME
 mkdir "$work"
-tm() { tmux -S "$root/tmux.sock" "$@"; }
+tm() { "$tmux" -S "$root/tmux.sock" "$@"; }
 trap 'tm kill-server 2>/dev/null || true; rm -rf "$root"' EXIT
 
 # Read, this would make Tab insert a tab: the program must not read any settings file.
