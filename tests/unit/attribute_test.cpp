@@ -14,24 +14,35 @@ Attribute column(const Values& values) {
   return attribute;
 }
 
-TEST(AttributeTest, ConstructorsSetLengthAndKey) {
-  Attribute plain;
-  EXPECT_EQ(plain.getName(), "");
-  EXPECT_EQ(plain.getType(), "");
-  EXPECT_FALSE(plain.isKey());
-  EXPECT_EQ(plain.getLength(), 0);
-  EXPECT_EQ(plain.getSize(), 0);
-
-  Attribute threeArguments("Breakfast", "VARCHAR(20)", true);
-  EXPECT_EQ(threeArguments.getName(), "Breakfast");
-  EXPECT_EQ(threeArguments.getType(), "VARCHAR(20)");
-  EXPECT_TRUE(threeArguments.isKey());
-  EXPECT_EQ(threeArguments.getLength(), 20);
-  EXPECT_EQ(threeArguments.getSize(), 0);
-
-  Attribute fourArguments("Name", "VARCHAR", false, 8);
-  EXPECT_FALSE(fourArguments.isKey());
-  EXPECT_EQ(fourArguments.getLength(), 8);
+TEST(AttributeTest, KeptValuesAreTheFlaggedOnesInOrderUnderTheSameDeclaration) {
+  struct Case {
+    std::vector<std::uint8_t> keep;
+    Values kept;
+  };
+  const Case cases[] = {
+      {{1, 0, 1, 0, 1}, {"a", "ccc", "eeeee"}},
+      {{0, 1, 0, 1, 0}, {"", ""}},
+      {{1, 1, 1, 1, 1}, {"a", "", "ccc", "", "eeeee"}},
+      {{0, 0, 0, 0, 0}, {}},
+      {{0, 0, 1}, {"ccc"}},  // a value without a flag is left out
+      {{}, {}},
+  };
+  Attribute attribute("Lunch", "VARCHAR", true, 12);
+  for (const char* value : {"a", "", "ccc", "", "eeeee"}) attribute.addCell(value);
+  for (const Case& c : cases) {
+    Attribute kept = attribute.keptValues(c.keep);
+    EXPECT_EQ(kept.getValues(), c.kept) << c.keep.size() << " flags";
+    EXPECT_EQ(kept.getSize(), static_cast<std::int32_t>(c.kept.size()));
+    EXPECT_EQ(kept.name(), "Lunch");
+    EXPECT_EQ(kept.type(), "VARCHAR");
+    EXPECT_TRUE(kept.isKey());
+    EXPECT_EQ(kept.getLength(), 12);
+  }
+  Attribute empty = attribute.emptyCopy();
+  EXPECT_EQ(empty.getSize(), 0);
+  EXPECT_EQ(captureOutput([&] { empty.display(); }),
+            "-------------\nLunch\nVARCHAR(12)\n\n-------------\n");
+  EXPECT_EQ(attribute.getSize(), 5) << "the source keeps its values";
 }
 
 TEST(AttributeTest, AddCellKeepsValuesInOrderAndCountsThem) {
@@ -72,12 +83,33 @@ TEST(AttributeTest, ClearAllValuesEmptiesAndAddCellStartsAgain) {
   EXPECT_EQ(attribute.getLength(), 20);
 }
 
-TEST(AttributeTest, ChangingReturnedValuesLeavesColumnUnchanged) {
-  Attribute attribute = column({"a", "b"});
-  Values values = attribute.getValues();
-  values[0] = "changed";
-  values.push_back("more");
-  EXPECT_EQ(attribute.getValues(), (Values{"a", "b"}));
+// The values share one buffer: every value must read back right, by copy and in place, through
+// any run of appends and removals, empty values and removals at either end included.
+TEST(AttributeTest, ValuesReadBackThroughAnyRunOfAppendsAndRemovals) {
+  Attribute attribute("A", "VARCHAR", false);
+  Values model;
+  std::uint32_t state = 12345;
+  for (int step = 0; step < 3000; ++step) {
+    state = state * 1103515245u + 12345u;
+    std::uint32_t draw = state >> 8;
+    if (model.empty() || draw % 5 < 3) {
+      std::string value(draw % 6, static_cast<char>('a' + step % 26));
+      attribute.addCell(value);
+      model.push_back(value);
+    } else {
+      std::size_t index = draw % 4 == 0   ? 0
+                          : draw % 4 == 1 ? model.size() - 1
+                                          : draw % model.size();
+      attribute.removeCell(static_cast<std::int32_t>(index));
+      model.erase(model.begin() + static_cast<std::ptrdiff_t>(index));
+    }
+    ASSERT_EQ(attribute.getValues(), model) << "after step " << step;
+  }
+  ASSERT_GT(model.size(), 100u);
+  for (std::size_t i = 0; i < model.size(); ++i) {
+    EXPECT_EQ(attribute.cell(i), model[i]) << "value " << i;
+    EXPECT_EQ(attribute[static_cast<std::int32_t>(i)], model[i]) << "value " << i;
+  }
 }
 
 TEST(AttributeTest, CopyHasItsOwnValues) {

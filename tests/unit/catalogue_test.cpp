@@ -159,12 +159,16 @@ TEST_F(CatalogueTest, DeleteRelationOfAbsentNameChangesNothingSilently) {
   EXPECT_EQ(catalogueNames(engine), (Names{"Food", "Twin", "Twin", "MoarFood"}));
 }
 
-TEST_F(CatalogueTest, GetRelationsIsACopy) {
-  std::vector<Relation> copy = engine.getRelations();
-  copy[0].insertTuple({"a", "b", "c"});
-  copy.erase(copy.begin());
-  EXPECT_EQ(catalogueNames(engine), (Names{"Food", "Twin", "Twin", "MoarFood"}));
-  EXPECT_EQ(engine.getTableFromName("Food").tupleCount(), 3u);
+// getRelations() gives a copy, which keeps what it showed when the catalogue changes after it.
+TEST_F(CatalogueTest, RelationsTakenBeforeAChangeKeepWhatTheyShowed) {
+  const auto& before = engine.getRelations();
+  engine.getTableFromName("Food").insertTuple({"a", "b", "c"});
+  engine.deleteRelation("Twin");
+  ASSERT_EQ(before.size(), 4u);
+  EXPECT_EQ(before[1].getTableName(), "Twin");
+  EXPECT_EQ(before[0].tupleCount(), 3u);
+  EXPECT_EQ(catalogueNames(engine), (Names{"Food", "MoarFood"}));
+  EXPECT_EQ(engine.getTableFromName("Food").tupleCount(), 4u);
 }
 
 TEST(CommandLogTest, KeepsEveryLineAsReceivedInOrder) {

@@ -5,10 +5,10 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <thread>
 
 #include "capture.h"
+#include "scratch_directory.h"
 
 namespace {
 
@@ -46,12 +46,12 @@ Lines readThroughPipe(const std::vector<std::string>& pieces) {
 }
 
 Lines readThroughFile(const std::string& text) {
-  char path[] = "/tmp/relsh-lines-XXXXXX";
-  int fd = ::mkstemp(path);
+  ScratchDirectory directory;
+  std::string path = (directory.path() / "lines").string();
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   EXPECT_GE(fd, 0);
   EXPECT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
   ::lseek(fd, 0, SEEK_SET);
-  ::unlink(path);
   LineReader reader(fd);
   Lines lines = readAll(reader);
   ::close(fd);
@@ -134,7 +134,8 @@ TEST(LineReaderTest, FlushesTheProgramsOutputBeforeWaitingForInput) {
 }
 
 TEST(LineReaderTest, ReadErrorEndsTheInput) {
-  int fd = ::open("/tmp", O_RDONLY | O_DIRECTORY);
+  ScratchDirectory directory;
+  int fd = ::open(directory.path().c_str(), O_RDONLY | O_DIRECTORY);
   ASSERT_GE(fd, 0);
   LineReader reader(fd);
   EXPECT_FALSE(reader.next().has_value());

@@ -2,10 +2,10 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <functional>
 #include <unordered_set>
 
 #include "capture.h"
-#include "engine/condition.h"
 #include "engine/db_engine.h"
 #include "engine/errors.h"
 #include "relations.h"
@@ -63,12 +63,36 @@ TEST_F(OperatorTest, SelectionKeepsMatchingTuplesInOrderUnderTemp) {
   EXPECT_EQ(tuplesOf(r).size(), 6u) << "the operand is not changed";
 }
 
-TEST_F(OperatorTest, SelectionAgreesWithEquality) {
-  Relation viaEngine = engine.selection("Lunch", "Pizza", food);
-  Relation direct = equality("Lunch", "Pizza", food);
-  EXPECT_EQ(tuplesOf(viaEngine), (Tuples{{"Biscuits", "Pizza", "Ribs"}}));
-  EXPECT_EQ(tuplesOf(direct), tuplesOf(viaEngine));
-  EXPECT_EQ(direct.getTableName(), "TEMP");
+// Equality is of the whole text, byte for byte: no number is read, nothing is trimmed, a NUL
+// byte is a byte like any other, and a prefix is not the value.
+TEST_F(OperatorTest, SelectionComparesWholeValuesAsText) {
+  const std::string nul(
+      "1\0"
+      "2",
+      3);
+  Relation r = makeRelation("R", {"V", "V"},
+                            {{"1", "a"},
+                             {"01", "b"},
+                             {"+1", "c"},
+                             {"1.0", "d"},
+                             {" 1", "e"},
+                             {"", "f"},
+                             {"12", "g"},
+                             {nul, "h"},
+                             {"Piz", "i"},
+                             {"Pizza", "1"}});
+  struct Case {
+    std::string value;
+    Tuples kept;
+  };
+  const Case cases[] = {
+      {"1", {{"1", "a"}}},  // the right-hand column of the name is not asked
+      {"01", {{"01", "b"}}}, {"", {{"", "f"}}},       {nul, {{nul, "h"}}},
+      {"Pizz", {}},          {"Piz", {{"Piz", "i"}}}, {"Pizza ", {}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(tuplesOf(engine.selection("V", c.value, r)), c.kept)
+        << "value \"" << c.value << "\" of " << c.value.size() << " bytes";
 }
 
 TEST_F(OperatorTest, SelectionWithoutMatchesKeepsColumnsAndTheirTypes) {
@@ -404,17 +428,42 @@ TEST_F(OperatorTest, CrossProductPlacesPairKLAtKTimesN2PlusL) {
                 (Tuple{std::to_string(k), std::to_string(l), numbered("j", l)}));
 }
 
-TEST_F(OperatorTest, OperatorsLeaveTheirOperandsUnchanged) {
-  const Tuples foodTuples = tuplesOf(food);
-  engine.crossProduct(food, moarFood);
-  engine.setUnion(food, food);
-  engine.setDiff(food, food);
-  engine.projection({"Lunch"}, food);
-  engine.selection("Lunch", "Pizza", food);
-  EXPECT_EQ(food.getTableName(), "Food");
-  EXPECT_EQ(food.getAttributeNames(), (Names{"Breakfast", "Lunch", "Dinner"}));
-  EXPECT_EQ(tuplesOf(food), foodTuples);
-  EXPECT_EQ(moarFood.tupleCount(), 2u);
+// A result owns its values: overwriting the operands' values in place afterwards, byte for byte
+// at the same places, shows through any result that still reads them.
+TEST_F(OperatorTest, ResultsKeepTheirValuesWhenTheOperandsAreOverwritten) {
+  struct Case {
+    const char* what;
+    std::function<Relation(const Relation&, const Relation&)> apply;
+  };
+  const Case cases[] = {
+      {"selection",
+       [&](const Relation& l, const Relation&) { return engine.selection("A", "1", l); }},
+      {"projection",
+       [&](const Relation& l, const Relation&) { return engine.projection({"B"}, l); }},
+      {"rename",
+       [&](const Relation& l, const Relation&) {
+         return engine.rename({"X", "Y"}, l);
+       }},
+      {"union", [&](const Relation& l, const Relation& r) { return engine.setUnion(l, r); }},
+      {"difference", [&](const Relation& l, const Relation& r) { return engine.setDiff(l, r); }},
+      {"cross product",
+       [&](const Relation& l, const Relation& r) { return engine.crossProduct(l, r); }},
+  };
+  for (const Case& c : cases) {
+    Relation left = makeRelation("L", {"A", "B"}, {{"1", "bb"}, {"2", "cc"}, {"1", "dd"}});
+    Relation right = makeRelation("R", {"A", "B"}, {{"2", "cc"}, {"3", "ee"}});
+    Relation result = c.apply(left, right);
+    const Tuples expected = tuplesOf(result);
+    ASSERT_FALSE(expected.empty()) << c.what;
+    for (Relation* operand : {&left, &right})
+      for (std::size_t column = 0; column < 2; ++column) {
+        Attribute& values = operand->attribute(column);
+        std::vector<std::string> old = values.getValues();
+        values.clearAllValues();
+        for (const std::string& value : old) values.addCell(std::string(value.size(), '#'));
+      }
+    EXPECT_EQ(tuplesOf(result), expected) << c.what;
+  }
 }
 
 }  // namespace

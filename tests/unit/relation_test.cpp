@@ -148,16 +148,24 @@ TEST_F(RelationTest, GetAttributeByNameOfAbsentColumnPrintsMessageAndYieldsNothi
   }
 }
 
-TEST_F(RelationTest, ChangingReturnedCopiesLeavesRelationUnchanged) {
-  std::vector<Attribute> columns = relation.getAttributes();
-  columns[0].addCell("extra");
-  columns[0].setName("Z");
-  Attribute byIndex = relation[2];
-  byIndex.clearAllValues();
-  Tuple tuple = relation.getTuple(0);
-  tuple[0] = "changed";
-  EXPECT_EQ(tuplesOf(relation), original);
-  EXPECT_EQ(relation.getAttributeNames(), (Names{"A", "B", "C"}));
+// The accessors named after the model give copies, which keep what they showed when the
+// relation changes after them; attributes() gives the columns in place and follows the change.
+TEST_F(RelationTest, CopiesKeepWhatTheyShowedAndColumnsInPlaceFollowChanges) {
+  const auto& columns = relation.getAttributes();
+  const auto& third = relation[2];
+  const auto& names = relation.getAttributeNames();
+  const auto& tuple = relation.getTuple(0);
+  const auto& inPlace = relation.attributes();
+  relation.insertTuple({"a3", "b3", "c3"});
+  relation.removeTuple(0);
+  relation.renameAttribute("A", "Z");
+  EXPECT_EQ(columns[0].getValues(), (Names{"a0", "", "a2a2a2"}));
+  EXPECT_EQ(columns[0].name(), "A");
+  EXPECT_EQ(third.getValues(), (Names{"c000", "c1", ""}));
+  EXPECT_EQ(names, (Names{"A", "B", "C"}));
+  EXPECT_EQ(tuple, (Tuple{"a0", "b", "c000"}));
+  EXPECT_EQ(inPlace[0].getValues(), (Names{"", "a2a2a2", "a3"}));
+  EXPECT_EQ(inPlace[0].name(), "Z");
 }
 
 TEST(RelationLookupTest, LeftmostOfSameNamedColumnsAnswersAndIsRenamedAlone) {

@@ -11,6 +11,7 @@
 #include "capture.h"
 #include "engine/atomic_file.h"
 #include "engine/db_engine.h"
+#include "scratch_directory.h"
 
 namespace {
 
@@ -39,16 +40,10 @@ std::set<std::string> entriesOf(const fs::path& directory) {
 class SaveFileTest : public testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/relsh-save-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir = pattern;
     previous = fs::current_path();
     fs::current_path(dir);
   }
-  void TearDown() override {
-    fs::current_path(previous);
-    fs::remove_all(dir);
-  }
+  void TearDown() override { fs::current_path(previous); }
   void log(std::initializer_list<std::string> lines) {
     for (const std::string& line : lines) engine.storeCommands(line);
   }
@@ -58,7 +53,8 @@ class SaveFileTest : public testing::Test {
     return saved;
   }
 
-  fs::path dir;
+  ScratchDirectory scratch;
+  const fs::path& dir = scratch.path();
   fs::path previous;
   DBEngine engine;
 };
