@@ -1,180 +1,263 @@
-"""SAVE killed at random moments: the program replays a large command log, then SAVEs it over an
-earlier save file, and is killed with SIGKILL while the SAVE runs. Afterwards the save file
-must hold exactly the earlier content or exactly the complete new content, never a part."""
+"""SAVE killed at every step: the program replays a command log of a few megabytes, then SAVEs it
+over an earlier save file, traced with ptrace so that it stops at every system-call entry and
+exit. While it is stopped, the directory shows how far the SAVE has come: no temporary file yet,
+the temporary file with so many bytes in it, or the save file replaced. A first run lists these
+progress points and the stops at each; then one run per stop is killed with SIGKILL exactly
+there. After every kill the save file must hold the earlier content up to the point where it was
+replaced and the complete new content from there on, never anything else; a temporary file may
+be left beside it. The schedule follows the program's own steps, not the clock, so a busy machine
+changes nothing but the time it takes."""
 
+import ctypes
 import os
-import random
 import select
 import shutil
 import signal
 import subprocess
 import tempfile
-import threading
 import time
+from concurrent.futures import ThreadPoolExecutor
 
 from hostile import PROGRAM, PROMPT, SANITIZED, CaseFailure, case, finish
 
-KILLS = 200  # kills that land while the SAVE runs
-MAX_RUNS = 1000
-WORKERS = max(2, min(8, len(os.sched_getaffinity(0))))
-# Long INSERT lines: cheap to replay for the bytes they give SAVE to write (about 25 MB).
-LOG = (b"CREATE TABLE T ( id INTEGER , name VARCHAR(16) , city VARCHAR(16) ) PRIMARY KEY ( id ) ;\n" +
-       b"".join(b'INSERT INTO T VALUES FROM ( %d , "%s%d" , "c%d" ) ;\n' % (i, b"n" * 200, i, i % 10)
-                for i in range(100_000)))
-EARLIER = b"CREATE TABLE Earlier ( a INTEGER ) ;\n" + b"INSERT INTO Earlier VALUES FROM ( 1 ) ;\n" * 1000
+# Long INSERT lines, cheap to replay for the bytes they give SAVE to write: several blocks, so
+# that kills fall between writes and not only before and after them.
+LOG = (b"CREATE TABLE T ( id INTEGER , name VARCHAR(16) ) PRIMARY KEY ( id ) ;\n" +
+       b"".join(b'INSERT INTO T VALUES FROM ( %d , "%s" ) ;\n' % (i, b"%c" % (97 + i % 26) * 65536)
+                for i in range(64)))
+EARLIER = (b"CREATE TABLE Earlier ( a INTEGER ) ;\n" +
+           b"INSERT INTO Earlier VALUES FROM ( 1 ) ;\n" * 1000)
+TEMPORARY_PREFIX = ".relsh-save-"
 WAIT = 120 if SANITIZED else 60
+WORKERS = max(2, min(6, len(os.sched_getaffinity(0))))
+
+# ptrace(2) requests and options; the same numbers on every Linux architecture.
+PTRACE_SYSCALL = 24
+PTRACE_DETACH = 17
+PTRACE_SEIZE = 0x4206
+PTRACE_INTERRUPT = 0x4207
+PTRACE_O_TRACESYSGOOD = 1
+SYSCALL_STOP = signal.SIGTRAP | 0x80
+
+_libc = ctypes.CDLL(None, use_errno=True)
+_libc.ptrace.argtypes = [ctypes.c_long, ctypes.c_long, ctypes.c_void_p, ctypes.c_void_p]
+_libc.ptrace.restype = ctypes.c_long
+
+
+def ptrace(request, pid, data=0):
+    if _libc.ptrace(request, pid, None, ctypes.c_void_p(data)) == -1:
+        error = ctypes.get_errno()
+        raise CaseFailure(f"ptrace request {request:#x}: {os.strerror(error)}")
 
 
 class Session:
-    """One run of the program: replays ../log.txt, then is told to SAVE db."""
+    """One run of the program in `directory`: it replays ../log.txt and is then held under
+    ptrace, stopped, with SAVE db waiting on its input. Every ptrace call is made from the thread
+    that created the session."""
 
     def __init__(self, directory):
-        with open(os.path.join(directory, "db.txt"), "wb") as earlier:
+        self.directory = directory
+        self.save_file = os.path.join(directory, "db.txt")
+        with open(self.save_file, "wb") as earlier:
             earlier.write(EARLIER)
+        self.earlier_inode = os.stat(self.save_file).st_ino
         self.process = subprocess.Popen([PROGRAM], cwd=directory, stdin=subprocess.PIPE,
                                         stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-        self.prompts = 0
-        self.tail = b""
-        self.say(b"OPEN ../log ;\n")
-        self.read_until(2)  # the start-up prompt, then the one after the replay
+        self.pid = self.process.pid
+        self.output = b""
+        try:
+            self.say(b"OPEN ../log ;\n")
+            deadline = time.monotonic() + WAIT
+            while self.output.count(PROMPT) < 2:  # the start-up prompt, then the replay's
+                if not self.read(deadline - time.monotonic()):
+                    raise CaseFailure(f"the replay gave {self.output.count(PROMPT)} of 2 prompts")
+            self.wait_for_input(deadline)
+            ptrace(PTRACE_SEIZE, self.pid, PTRACE_O_TRACESYSGOOD)
+            ptrace(PTRACE_INTERRUPT, self.pid)
+            self.wait_stop()
+            self.say(b"SAVE db ;\n")
+        except BaseException:
+            self.__exit__()
+            raise
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *_):
+        """A run that a failed check left behind is ended, traced or not."""
+        if self.process.returncode is None:
+            self.end()
+
+    def end(self):
+        os.kill(self.pid, signal.SIGKILL)
+        while self.wait_stop() is not None:
+            pass
+
+    def wait_for_input(self, deadline):
+        """Waits until the program sleeps in a system call on standard input (its first
+        argument 0), so that every run is stopped at the same point of the same call."""
+        while True:
+            with open(f"/proc/{self.pid}/stat") as stat:
+                state = stat.read().rsplit(")", 1)[1].split()[0]
+            with open(f"/proc/{self.pid}/syscall") as call:
+                fields = call.read().split()
+            if state == "S" and len(fields) > 1 and fields[1] == "0x0":
+                return
+            if time.monotonic() > deadline:
+                raise CaseFailure(f"the program never waited for input: {state} {fields}")
+            time.sleep(0.001)
 
     def say(self, line):
         self.process.stdin.write(line)
         self.process.stdin.flush()
 
     def read(self, timeout):
-        ready, _, _ = select.select([self.process.stdout], [], [], timeout)
+        """Adds what the program has printed within `timeout` seconds; false at its end."""
+        ready, _, _ = select.select([self.process.stdout], [], [], max(timeout, 0))
         if not ready:
-            return None
+            return False
         chunk = os.read(self.process.stdout.fileno(), 1 << 20)
-        text = self.tail + chunk
-        self.prompts += text.count(PROMPT)
-        self.tail = text[-(len(PROMPT) - 1):]  # too short to hold a prompt counted already
-        return chunk
+        self.output += chunk
+        return bool(chunk)
 
-    def read_until(self, prompts):
-        deadline = time.monotonic() + WAIT
-        while self.prompts < prompts:
-            if time.monotonic() > deadline or self.read(deadline - time.monotonic()) == b"":
-                raise CaseFailure(f"the program gave {self.prompts} of {prompts} prompts")
+    def wait_stop(self):
+        """Waits for the next stop; returns its wait status, or None when the program ended."""
+        _, status = os.waitpid(self.pid, 0)
+        if os.WIFSTOPPED(status):
+            return status
+        self.process.returncode = os.waitstatus_to_exitcode(status)
+        return None
 
-    def finish_reading(self):
+    def step(self):
+        """Runs the program to its next system-call entry or exit; false when it ended."""
+        signal_to_deliver = 0
+        while True:
+            ptrace(PTRACE_SYSCALL, self.pid, signal_to_deliver)
+            status = self.wait_stop()
+            if status is None:
+                return False
+            if os.WSTOPSIG(status) == SYSCALL_STOP:
+                return True
+            # A signal for the program is passed on; a ptrace event is passed over.
+            stop = os.WSTOPSIG(status)
+            signal_to_deliver = 0 if status >> 16 or stop == signal.SIGTRAP else stop
+
+    def kill(self):
+        self.end()
+        self.collect()
+
+    def run_to_end(self):
+        ptrace(PTRACE_DETACH, self.pid)
+        self.process.stdin.close()
         while self.read(WAIT):
             pass
+        self.collect()
+        self.process.returncode = os.waitstatus_to_exitcode(os.waitpid(self.pid, 0)[1])
+        if self.process.returncode != 0:
+            raise CaseFailure(f"exit status {self.process.returncode} after a whole SAVE")
+
+    def collect(self):
+        while self.read(0):
+            pass
         stderr = self.process.stderr.read()
-        self.process.wait()
+        self.process.stdin.close()
+        self.process.stdout.close()
+        self.process.stderr.close()
         if stderr:
             raise CaseFailure("standard error: " + stderr[:2000].decode(errors="replace"))
 
 
-def saved_whole(directory):
-    """Runs one SAVE to its end; returns how long it took."""
-    session = Session(directory)
-    start = time.monotonic()
-    session.say(b"SAVE db ;\n")
-    session.read_until(3)
-    seconds = time.monotonic() - start
-    session.process.stdin.close()
-    session.finish_reading()
-    with open(os.path.join(directory, "db.txt"), "rb") as saved:
+def progress(session):
+    """Where the stopped program's SAVE stands: (the save file replaced, the size of the
+    temporary file or None)."""
+    replaced = os.stat(session.save_file).st_ino != session.earlier_inode
+    temporary = [os.path.join(session.directory, name) for name in os.listdir(session.directory)
+                 if name.startswith(TEMPORARY_PREFIX)]
+    return replaced, os.path.getsize(temporary[0]) if temporary else None
+
+
+def progress_points(directory):
+    """The progress points of a whole SAVE in order, each with the number of system-call stops
+    the program makes there, from the line SAVE db to the prompt after it; the traced run is then
+    left to finish."""
+    points = []
+    with Session(directory) as session:
+        while session.output.count(PROMPT) < 3:
+            if not session.step():
+                raise CaseFailure("the program ended during SAVE")
+            point = progress(session)
+            if points and points[-1][0] == point:
+                points[-1][1] += 1
+            else:
+                points.append([point, 1])
+            session.read(0)
+        session.run_to_end()
+    with open(session.save_file, "rb") as saved:
         if saved.read() != LOG:
             raise CaseFailure("a complete SAVE did not write the replayed log")
-    return seconds
+    return [tuple(point) for point in points]
 
 
-def killed(directory, delay):
-    """Runs one SAVE and kills it after `delay` seconds. Returns (during the SAVE, what the save
-    file holds, temporary files left)."""
-    session = Session(directory)
-    session.say(b"SAVE db ;\n")
-    time.sleep(delay)
-    session.process.send_signal(signal.SIGKILL)
-    session.finish_reading()
-    during = session.prompts < 3  # no prompt yet after the SAVE
-    with open(os.path.join(directory, "db.txt"), "rb") as saved:
+def killed_at(directory, points, target, stop):
+    """Runs SAVE db to the `stop`th system-call stop at progress point `target` of `points` (or,
+    where this run makes fewer stops there, the first stop after it) and kills it there; then
+    checks what it left."""
+    reached, stops = -1, 0
+    with Session(directory) as session:
+        while reached < target or (reached == target and stops <= stop):
+            if not session.step():
+                raise CaseFailure(f"the program ended before progress point {target}")
+            point = progress(session)
+            if reached >= 0 and point == points[reached][0]:
+                stops += 1
+                continue
+            reached += 1
+            if reached >= len(points) or point != points[reached][0]:
+                raise CaseFailure(f"the SAVE went {point} where the first run went "
+                                  f"{[p for p, _ in points]}")
+            stops = 1
+        session.kill()
+    replaced = points[reached][0][0]
+    names = sorted(os.listdir(directory))
+    with open(session.save_file, "rb") as saved:
         content = saved.read()
-    state = "earlier" if content == EARLIER else "new" if content == LOG else "partial"
-    left = [name for name in os.listdir(directory) if name != "db.txt"]
-    for name in left:
-        os.unlink(os.path.join(directory, name))
-    return during, state, len(left)
+    where = f"killed at stop {stops} of {points[reached][0]}"
+    if content != (LOG if replaced else EARLIER):
+        raise CaseFailure(f"{where}, the save file holds {len(content)} bytes, not the "
+                          f"{'new' if replaced else 'earlier'} file")
+    left = [name for name in names if name != "db.txt"]
+    if len(left) > 1 or any(not name.startswith(TEMPORARY_PREFIX) for name in left):
+        raise CaseFailure(f"{where}, the directory holds {names}")
 
 
-@case(f"at least {KILLS} SIGKILLs during SAVE leave the earlier or the complete new file")
+@case("SIGKILL at every system-call boundary of a SAVE leaves the earlier or the complete new file")
 def _():
     root = tempfile.mkdtemp(prefix="relsh-hostile-")
     try:
         with open(os.path.join(root, "log.txt"), "wb") as log:
             log.write(LOG)
-        directories = []
-        for i in range(WORKERS):
-            directories.append(os.path.join(root, f"w{i}"))
-            os.mkdir(directories[-1])
-        # How long a SAVE takes while the others run too.
-        durations = []
-        threads = [threading.Thread(target=lambda d=d: durations.append(saved_whole(d)))
-                   for d in directories]
-        for thread in threads:
-            thread.start()
-        for thread in threads:
-            thread.join()
-        if len(durations) != WORKERS:
-            raise CaseFailure("a complete SAVE failed")
-        save_time = sorted(durations)[len(durations) // 2]
+        places = iter(range(1 << 30))
 
-        lock = threading.Lock()
-        tally = {"runs": 0, "during": 0, "earlier": 0, "new": 0, "partial": 0, "late": 0, "left": 0}
-        errors = []
-        # Kills come at a uniform moment in [0, window]. The window follows the SAVE's real
-        # length, which the calibration overstates: it shrinks after a kill that came too late
-        # and grows after one in time, settling where three kills in four land during the SAVE.
-        window = [save_time]
+        def place():
+            directory = os.path.join(root, f"run{next(places)}")
+            os.mkdir(directory)
+            return directory
 
-        def work(directory, seed):
-            chooser = random.Random(seed)
-            while True:
-                with lock:
-                    if tally["during"] >= KILLS or tally["runs"] >= MAX_RUNS or errors:
-                        return
-                    tally["runs"] += 1
-                    delay = chooser.uniform(0, window[0])
-                try:
-                    during, state, left = killed(directory, delay)
-                except CaseFailure as failure:
-                    with lock:
-                        errors.append(str(failure))
-                    return
-                with lock:
-                    window[0] *= 1.01 if during else 0.97
-                    tally["left"] += left
-                    if during:
-                        tally["during"] += 1
-                        tally[state] += 1
-                    elif state == "new":
-                        tally["late"] += 1
-                    else:
-                        tally["partial"] += 1
-
-        seed = random.randrange(1 << 30)
-        threads = [threading.Thread(target=work, args=(d, seed + i)) for i, d in enumerate(directories)]
-        for thread in threads:
-            thread.start()
-        for thread in threads:
-            thread.join()
-        print(f"     SAVE of {len(LOG)} bytes takes {save_time * 1000:.0f} ms with {WORKERS} at once, "
-              f"kills came within {window[0] * 1000:.0f} ms at the end; seed {seed}; "
-              f"{tally['runs']} runs, {tally['during']} killed during SAVE: {tally['earlier']} left "
-              f"the earlier file, {tally['new']} the new one, {tally['partial']} a partial one; "
-              f"{tally['late']} kills after the SAVE had ended; "
-              f"{tally['left']} temporary files left by the kills")
-        if errors:
-            raise CaseFailure(errors[0])
-        if tally["partial"]:
-            raise CaseFailure(f"{tally['partial']} kills left a partial save file")
-        if tally["during"] < KILLS:
-            raise CaseFailure(f"only {tally['during']} of {tally['runs']} kills landed during SAVE")
-        if not tally["earlier"] or not tally["late"]:
-            raise CaseFailure("the kills did not spread over the whole SAVE")
+        points = progress_points(place())
+        kills = [(target, stop) for target, (_, stops) in enumerate(points)
+                 for stop in range(stops)]
+        with ThreadPoolExecutor(max_workers=WORKERS) as pool:
+            list(pool.map(lambda kill: killed_at(place(), points, *kill), kills))
+        # The schedule spanned the write: before the temporary file, the file empty, part
+        # written, whole but not in place, in place.
+        kinds = {(False, None), (False, 0), (False, len(LOG)), (True, None)}
+        if not kinds <= {point for point, _ in points} or not any(
+                0 < size < len(LOG) for (_, size), _ in points if size is not None):
+            raise CaseFailure(f"the kills did not span the write: the SAVE went {points}")
+        print(f"     SAVE of {len(LOG)} bytes, {len(kills)} kills at the stops of "
+              + ", ".join(f"{'replaced' if replaced else 'not replaced'} "
+                          f"{'' if size is None else f'{size} bytes written '}({stops})"
+                          for (replaced, size), stops in points))
     finally:
         shutil.rmtree(root, ignore_errors=True)
 
