@@ -120,7 +120,11 @@ def main():
 
     with tempfile.TemporaryDirectory(prefix="relsh-difftest-") as directory:
         def differs(session):
-            return disagreement(program, session, args.plant, directory)
+            found = disagreement(program, session, args.plant, directory)
+            # A planted fault counts as caught only where the true mapping agrees.
+            if found and args.plant and disagreement(program, session, None, directory):
+                return None
+            return found
 
         failed = []
         for case in cases:
@@ -131,16 +135,16 @@ def main():
             if len(failed) > 1:
                 continue
             small = shrink(session, differs)
-            print(f"case {case} of seed {args.seed} disagrees; shrunk:\n{differs(small)}\n"
+            print(f"case {case} of seed {args.seed} disagrees (alone: --seed {args.seed} "
+                  f"--case {case}); shrunk:\n{differs(small)}\n"
                   f"relsh input:\n{small.relsh()}\nSQL:\n{small.sql(args.plant)}")
             if args.plant:
                 break
 
     if args.plant:
-        caught = bool(failed)
-        print(f"planted fault {args.plant}: {'caught' if caught else 'NOT caught'} "
-              f"in {'case %d' % failed[0] if caught else '%d cases' % len(cases)}")
-        return 0 if caught else 1
+        where = f"in case {failed[0]}" if failed else f"NOT caught in {len(cases)} cases"
+        print(f"planted fault {args.plant}: {'caught ' if failed else ''}{where}")
+        return 0 if failed else 1
     print(f"{len(failed)} of {len(cases)} cases of seed {args.seed} disagree"
           + (f": {failed[:20]}" if failed else ""))
     return 1 if failed else 0

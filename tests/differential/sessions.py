@@ -32,8 +32,10 @@ COLUMN_NAMES = ("a", "b", "c", "d")
 TYPES = ("INTEGER", "VARCHAR")
 ORDERINGS = ("<", "<=", ">", ">=")
 PLANTS = ("union-order", "or-grouping", "diff-duplicates")
-# Products stop where a result could outgrow this many tuples, so that a session stays quick.
+# Products stop where a result could outgrow this many tuples or columns, so that a session
+# stays quick and its failures readable.
 MAX_TUPLES = 1000
+MAX_COLUMNS = 8
 
 
 @dataclass(frozen=True)
@@ -175,6 +177,11 @@ def declaration(column):
     return "INTEGER" if column.type == "INTEGER" else "VARCHAR(8)"
 
 
+def compatible(first, second):
+    """Union and difference take operands only when their lists of column names are equal."""
+    return [c.name for c in first] == [c.name for c in second]
+
+
 def ids(columns):
     return [f"{c.name}_{i}" for i, c in enumerate(columns, 1)]
 
@@ -222,7 +229,7 @@ def operand_text(e):
 
 
 def comparison_text(c):
-    return f"{c.left} {c.op} {c.right if not c.literal else chr(34) + c.right + chr(34)}"
+    return f'{c.left} {c.op} "{c.right}"' if c.literal else f"{c.left} {c.op} {c.right}"
 
 
 # ---------------------------------------------------------------- columns and validity
@@ -235,7 +242,7 @@ def schema(e, catalogue):
         left, right = catalogue[e.left], schema(e.right, catalogue)
         if e.op == "*":
             return left + right
-        if e.op == "-" or [c.name for c in left] != [c.name for c in right]:
+        if e.op == "-" or not compatible(left, right):
             return left  # refused operands give back the left one
         return tuple(replace(a, numbers=a.numbers and b.numbers) for a, b in zip(left, right))
     columns = schema(e.operand, catalogue)
@@ -343,7 +350,7 @@ class Steps:
             right = self.of(e.right)
             if e.op == "*":
                 return self.product(left, right)
-            if [c.name for c in left[1]] != [c.name for c in right[1]]:
+            if not compatible(left[1], right[1]):
                 return left
             return self.union(left, right) if e.op == "+" else self.difference(left, right)
         operand = self.of(e.operand)
@@ -351,9 +358,9 @@ class Steps:
             return self.chain(e.comparisons, e.connectives, operand)
         if isinstance(e, Project):
             columns = operand[1]
-            picked = [(i, c) for name in e.names for i, c in zip(ids(columns), columns)
-                      if c.name == name]
-            return self.columns(operand[0], [(i, c) for i, c in picked])
+            return self.columns(operand[0], [(i, c) for name in e.names
+                                             for i, c in zip(ids(columns), columns)
+                                             if c.name == name])
         columns = operand[1]
         return self.columns(operand[0], [(i, replace(c, name=name))
                                          for i, c, name in zip(ids(columns), columns, e.names)])
@@ -503,21 +510,21 @@ class Generator:
     def name(self, like=None):
         names = list(self.columns)
         if like is not None:
-            names = [n for n in names if [c.name for c in self.columns[n]] == like] or names
+            names = [n for n in names if compatible(self.columns[n], like)] or names
         return Name(self.rng.choice(names))
 
     def binary(self, depth, like=None):
-        """An operator form; when `like` holds column names, its value has them if it can."""
+        """An operator form; its value has the column names of `like`, if given, if it can."""
         r = self.rng
         left = self.name(like).relation
-        names = [c.name for c in self.columns[left]]
         op = r.choice("++--*" if like is None else "+-")
         # Mostly operands that + and - accept, now and then ones that they refuse.
-        wanted = names if op != "*" and r.random() < 0.85 else None
+        wanted = self.columns[left] if op != "*" and r.random() < 0.85 else None
         right = (self.binary(depth - 1, wanted) if depth > 0 and r.random() < 0.6 else
                  self.name(wanted))
         e = Binary(op, left, right)
-        if op == "*" and self.bound(e) > MAX_TUPLES:
+        if op == "*" and (self.bound(e) > MAX_TUPLES or
+                          len(schema(e, self.columns)) > MAX_COLUMNS):
             return Binary(r.choice("+-"), left, right)
         return e
 
@@ -560,7 +567,9 @@ class Generator:
         for names in r.sample(same_size, len(same_size)):
             if names != old and renames_by_position(columns, names):
                 return tuple(names)
-        fresh = [n for n in COLUMN_NAMES + ("e", "f", "g", "h") if n not in old]
+        # More names than the relation has columns, so that some are not among them.
+        pool = COLUMN_NAMES + ("e", "f") + tuple(f"n{i}" for i in range(len(old)))
+        fresh = [n for n in pool if n not in old]
         return tuple(r.choice(fresh) for _ in old)
 
 
