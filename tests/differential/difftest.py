@@ -3,10 +3,11 @@
 
 relsh runs each session's statements and shows every query's result; sqlite3 runs the same
 session written as SQL. The two must agree on each result's column names, on its tuples as a
-multiset and on their order, which relsh's operators fix. The first case that disagrees is shrunk
-and printed as a small relsh input beside its SQL; the run fails.
+multiset and on their order, which relsh's operators fix; each query must print exactly the
+refusals of operands that are not union-compatible that it meets. The first case that disagrees
+is shrunk and printed as a small relsh input beside its SQL; the run fails.
 
-    python3 difftest.py RELSH [--seed N] [--cases N] [--case I]
+    python3 difftest.py RELSH [--sqlite3 PROGRAM] [--seed N] [--cases N] [--case I]
 
 With --plant FAULT the SQL maps one rule wrongly on purpose, and the run passes only when some
 case then disagrees: it shows that the cases exercise that rule.
@@ -14,7 +15,7 @@ case then disagrees: it shows that the cases exercise that rule.
 
 import argparse
 import os
-import sqlite3
+import re
 import subprocess
 import sys
 import tempfile
@@ -28,18 +29,36 @@ RELATION_RULE = "-" * 26
 COLUMN_RULE = "-" * 13
 
 
+def refusal(verb):
+    return (f"Failure to {verb}: the relations are not union-compatible.\n"
+            "returning the first relation.\n")
+
+
+# A refusal's whole message, or the start of any failure message, so that a query printing one
+# it should not, or a refusal in other words, is seen.
+MESSAGE = re.compile(re.escape(refusal("union")).replace("union", "(?:union|diff)") +
+                     "|Failure to|FAILURE|[Ee]rror|not an INTEGER|incorrect")
+
+
 def relsh_results(program, session, directory):
-    """{target: (column names, tuples)} as relsh shows them, or a text saying what went wrong."""
-    run = subprocess.run([program], input=session.relsh().encode(), capture_output=True,
-                         cwd=directory, timeout=120)
+    """{target: (column names, tuples, messages of its query)} as relsh shows them, or a text
+    saying what went wrong."""
+    script = session.relsh()
+    run = subprocess.run([program], input=script.encode(), capture_output=True, cwd=directory,
+                         timeout=120)
     stdout = run.stdout.decode(errors="replace")
     if run.returncode != 0 or run.stderr:
         return (f"relsh ended with status {run.returncode}; standard error: "
                 f"{run.stderr.decode(errors='replace')[:2000]!r}; output ends {stdout[-600:]!r}")
-    # One answer per input line; the prompt after the last line answers nothing.
-    answers = stdout.split(PROMPT)[-1 - len(session.queries):-1]
+    # One answer per input line after the start-up output; the last prompt answers nothing.
+    answers = stdout.split(PROMPT)[1:]
+    lines, count = script.count("\n"), len(session.queries)
+    if len(answers) != lines + 1:
+        return f"relsh answered {len(answers) - 1} of {lines} lines; output ends {stdout[-600:]!r}"
+    queries, shows = answers[lines - 2 * count:lines - count], answers[lines - count:lines]
     try:
-        return {target: displayed(answer) for (target, _), answer in zip(session.queries, answers)}
+        return {target: displayed(show) + (MESSAGE.findall(query),)
+                for (target, _), query, show in zip(session.queries, queries, shows)}
     except (ValueError, IndexError):
         return f"a SHOW did not display a relation; output ends {stdout[-600:]!r}"
 
@@ -59,25 +78,47 @@ def displayed(answer):
     return names, list(zip(*columns))
 
 
-def sqlite_results(session, plant):
-    with sqlite3.connect(":memory:") as db:
-        db.executescript(session.sql(plant))
-        results = {}
-        for target, _ in session.queries:
-            cursor = db.execute(f"SELECT * FROM {target} ORDER BY k")
-            names = [d[0].rsplit("_", 1)[0] for d in cursor.description[1:]]
-            results[target] = names, [row[1:] for row in cursor]
-        return results
+def sqlite_results(sqlite, session, plant):
+    """{target: (column names, tuples)} as sqlite3 computes them, or a text saying what went
+    wrong. Each line of its output is tagged: a result's name, one of its columns, or a row."""
+    script = [".bail on", ".mode tabs", ".headers off", session.sql(plant)]
+    for target, _ in session.queries:
+        script += [f"SELECT 'result', '{target}';",
+                   f"SELECT 'column', name FROM pragma_table_info('{target}') ORDER BY cid;",
+                   f"SELECT 'row', * FROM {target} ORDER BY k;"]
+    run = subprocess.run([sqlite, "-batch", ":memory:"], input="\n".join(script).encode(),
+                         capture_output=True, timeout=120)
+    if run.returncode != 0 or run.stderr:
+        return (f"sqlite3 ended with status {run.returncode}; standard error: "
+                f"{run.stderr.decode(errors='replace')[:2000]!r}")
+    results = {}
+    for line in run.stdout.decode().splitlines():
+        tag, *fields = line.split("\t")
+        if tag == "result":
+            names, rows = results[fields[0]] = [], []
+        elif tag == "column":
+            names.append(fields[0])
+        else:
+            rows.append(tuple(fields[1:]))  # past k
+    # Past k; the SQL names carry the column's position too.
+    return {target: ([n.rsplit("_", 1)[0] for n in names[1:]], rows)
+            for target, (names, rows) in results.items()}
 
 
-def disagreement(program, session, plant, directory):
+def disagreement(program, sqlite, session, plant, directory):
     """None when relsh and sqlite3 agree on every result of `session`, else what differs."""
     ours = relsh_results(program, session, directory)
-    theirs = sqlite_results(session, plant)
-    if isinstance(ours, str):
-        return ours
+    theirs = sqlite_results(sqlite, session, plant)
+    for outcome in (ours, theirs):
+        if isinstance(outcome, str):
+            return outcome
+    refusals = session.refusals()
     for target, _ in session.queries:
-        (names, rows), (expected_names, expected_rows) = ours[target], theirs[target]
+        (names, rows, messages), (expected_names, expected_rows) = ours[target], theirs[target]
+        expected_messages = [refusal(verb) for verb in refusals[target]]
+        if messages != expected_messages:
+            return (f"the query of {target} prints {messages!r} where it should print "
+                    f"{expected_messages!r}")
         if names != expected_names:
             what = "column names"
         elif sorted(rows) != sorted(expected_rows):
@@ -110,6 +151,7 @@ def shrink(session, differs):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("relsh")
+    parser.add_argument("--sqlite3", default="sqlite3", help="the sqlite3 program")
     parser.add_argument("--seed", default="1")
     parser.add_argument("--cases", type=int, default=300)
     parser.add_argument("--case", type=int, help="run this one case of the seed")
@@ -120,9 +162,10 @@ def main():
 
     with tempfile.TemporaryDirectory(prefix="relsh-difftest-") as directory:
         def differs(session):
-            found = disagreement(program, session, args.plant, directory)
+            found = disagreement(program, args.sqlite3, session, args.plant, directory)
             # A planted fault counts as caught only where the true mapping agrees.
-            if found and args.plant and disagreement(program, session, None, directory):
+            if found and args.plant and disagreement(program, args.sqlite3, session, None,
+                                                     directory):
                 return None
             return found
 

@@ -10,8 +10,8 @@ SQL's own operators mean:
   order, because union, difference, selection and product all fix the order of their results;
 - union keeps every tuple of the first operand, duplicates included, then each tuple of the second
   that is not yet in the result, once; difference keeps the first operand's tuples, duplicates
-  included, that are not in the second; both give back the first operand when the two lists of
-  column names differ;
+  included, that are not in the second; both give back the first operand, with their message,
+  when the two lists of column names differ;
 - a selection's chain of comparisons groups to the right: a && rest filters by a, then by rest;
   a || rest is the union of a's tuples with rest's tuples of the same input;
 - a product lists the left operand's tuples major and keeps both copies of a shared column name;
@@ -31,7 +31,8 @@ TEXTS = ("x", "y", "xy", "7", "10")
 COLUMN_NAMES = ("a", "b", "c", "d")
 TYPES = ("INTEGER", "VARCHAR")
 ORDERINGS = ("<", "<=", ">", ">=")
-PLANTS = ("union-order", "or-grouping", "diff-duplicates")
+PLANTS = ("union-order", "or-grouping", "diff-duplicates", "numeric-equality", "product-order",
+          "refused-right")
 # Products stop where a result could outgrow this many tuples or columns, so that a session
 # stays quick and its failures readable.
 MAX_TUPLES = 1000
@@ -108,6 +109,15 @@ class Session:
                 return None
             columns[target] = schema(expression, columns)
         return columns
+
+    def refusals(self):
+        """{target: the operators, "union" or "diff", that refuse their operands while the
+        query is evaluated, in the order relsh meets them}."""
+        columns, refused = {t.name: t.columns for t in self.tables}, {}
+        for target, expression in self.queries:
+            refused[target] = refusals(expression, columns)
+            columns[target] = schema(expression, columns)
+        return refused
 
     def relsh(self):
         lines = []
@@ -253,6 +263,18 @@ def schema(e, catalogue):
     return tuple(replace(c, name=name) for name, c in zip(e.names, columns))
 
 
+def refusals(e, catalogue):
+    """The refusing operators of `e`; a right operand is evaluated before its operator."""
+    if isinstance(e, Name):
+        return []
+    if isinstance(e, Binary):
+        inner = refusals(e.right, catalogue)
+        if e.op != "*" and not compatible(catalogue[e.left], schema(e.right, catalogue)):
+            inner.append("union" if e.op == "+" else "diff")
+        return inner
+    return refusals(e.operand, catalogue)
+
+
 def valid(e, catalogue, where):
     """Whether relsh reads `e` as meant at `where`: "top" of a query, "operand" of a select or
     project, "right" of an operator, or the operand of a rename (which takes any form)."""
@@ -351,7 +373,7 @@ class Steps:
             if e.op == "*":
                 return self.product(left, right)
             if not compatible(left[1], right[1]):
-                return left
+                return right if self.plant == "refused-right" else left  # that one is wrong
             return self.union(left, right) if e.op == "+" else self.difference(left, right)
         operand = self.of(e.operand)
         if isinstance(e, Select):
@@ -393,6 +415,10 @@ class Steps:
         right = f"'{c.right}'" if c.literal else first_id(columns, c.right)
         if c.op in ORDERINGS:
             test = f"CAST({left} AS INTEGER) {c.op} CAST({right} AS INTEGER)"
+        elif self.plant == "numeric-equality" and leftmost(columns, c.left).type == "INTEGER":
+            # Wrong on purpose: 07 == 7 in an INTEGER column.
+            test = (f"CAST({left} AS INTEGER) {'=' if c.op == '==' else '<>'} "
+                    f"CAST({right} AS INTEGER)")
         else:
             test = f"{left} {'=' if c.op == '==' else '<>'} {right}"
         return self.step(f"SELECT * FROM {source} WHERE {test}"), columns
@@ -425,7 +451,8 @@ class Steps:
         columns = left + right
         chosen = [f"f.{i}" for i in ids(left)] + [f"s.{i}" for i in ids(right)]
         listed = "".join(f", {old} AS {new}" for old, new in zip(chosen, ids(columns)))
-        return self.step(f"SELECT row_number() OVER (ORDER BY f.k, s.k) AS k{listed}\n"
+        order = "s.k, f.k" if self.plant == "product-order" else "f.k, s.k"  # the first is wrong
+        return self.step(f"SELECT row_number() OVER (ORDER BY {order}) AS k{listed}\n"
                          f"  FROM {f} AS f, {s} AS s"), columns
 
 
