@@ -6,7 +6,15 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 sizes="${1:-100000,1000000}"
 runs="${2:-3}"
 
-bash "$root/.ci/install" sqlite3 time
+missing=()
+for tool in cmake ninja c++ pkg-config python3 sqlite3 /usr/bin/time; do
+  command -v "$tool" >/dev/null || missing+=("$tool")
+done
+pkg-config --exists libedit 2>/dev/null || missing+=(libedit)
+if ((${#missing[@]})); then
+  echo "bench/run.sh: missing ${missing[*]} (bash .ci/install bench)" >&2
+  exit 2
+fi
 
 # -g changes no code, and lets a profiler of this very binary name source lines.
 build="$root/build/bench-release"

@@ -9,7 +9,7 @@ duration=${1:-60}
 [[ $duration =~ ^[0-9]+$ ]] || { echo "usage: fuzz/run.sh SECONDS" >&2; exit 2; }
 
 build=$PWD/build/fuzz  # absolute: the harness works in a scratch directory
-command -v clang++ >/dev/null || { echo "fuzz/run.sh: clang++ is missing (Debian: clang, libclang-rt-14-dev)" >&2; exit 2; }
+command -v clang++ >/dev/null || { echo "fuzz/run.sh: clang++ is missing (bash .ci/install fuzz)" >&2; exit 2; }
 generator=()
 command -v ninja >/dev/null && generator=(-G Ninja)
 cmake -S . -B "$build" "${generator[@]}" -DCMAKE_CXX_COMPILER=clang++ \
