@@ -11,18 +11,21 @@
 #include <clocale>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <cwchar>
 #include <limits>
 #include <new>
 
+#include "app/typed_text.h"
 #include "table/output.h"
 
 namespace {
 
-constexpr std::array<std::string_view, 21> kStatementWords{
-    "CREATE", "TABLE",   "INSERT", "INTO",  "VALUES", "FROM",    "RELATION",
-    "UPDATE", "SET",     "DELETE", "SHOW",  "OPEN",   "SAVE",    "CLOSE",
-    "EXIT",   "PRIMARY", "KEY",    "WHERE", "select", "project", "rename",
+// Offered whatever the case typed: `sh` completes to SHOW.
+constexpr std::array<std::wstring_view, 22> kWords{
+    L"CREATE", L"TABLE",   L"INSERT", L"INTO",  L"VALUES", L"FROM",    L"RELATION", L"UPDATE",
+    L"SET",    L"DELETE",  L"SHOW",   L"OPEN",  L"SAVE",   L"CLOSE",   L"EXIT",     L"HELP",
+    L"PRIMARY", L"KEY",    L"WHERE",  L"select", L"project", L"rename",
 };
 
 // Ctrl-C reaches us as SIGINT; the read that it interrupts hands this key to the editor, which
@@ -94,31 +97,51 @@ class EditingSignals {
   std::array<struct sigaction, kEditingSignals.size()> saved_;
 };
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
+bool isBlank(wchar_t c) { return c == L' ' || c == L'\t'; }
+
+// The white space of the tokenizer: a line of nothing else holds no statement.
+bool isBlankLine(std::string_view line) {
+  return line.find_first_not_of(" \t\n\v\f\r") == std::string_view::npos;
+}
+
+wchar_t lowered(wchar_t c) { return c >= L'A' && c <= L'Z' ? c - L'A' + L'a' : c; }
+
+bool startsWithAnyCase(std::wstring_view word, std::wstring_view prefix) {
+  return word.size() >= prefix.size() &&
+         std::equal(prefix.begin(), prefix.end(), word.begin(),
+                    [](wchar_t a, wchar_t b) { return lowered(a) == lowered(b); });
+}
+
+// The terminal's encoding is how keys are decoded and characters drawn. A locale that names
+// none (C, POSIX, or none set at all) is taken to mean UTF-8, what terminals send today.
+void useTerminalEncoding() {
+  const char* name = std::setlocale(LC_CTYPE, "");
+  if (name == nullptr || std::strchr(name, '.') == nullptr) std::setlocale(LC_CTYPE, "C.UTF-8");
+}
 
 }  // namespace
 
 TerminalInput::TerminalInput(const DBEngine& engine, std::string_view prompt)
     : engine_(engine), prompt_(prompt) {
   haveModesAtStart = tcgetattr(STDIN_FILENO, &modesAtStart) == 0;
-  // The editor decodes keys and draws characters in the terminal's own encoding.
-  std::setlocale(LC_CTYPE, "");
+  useTerminalEncoding();
   editor_ = el_init("relsh", stdin, stdout, stdout);
-  history_ = history_init();
+  history_ = history_winit();
   if (editor_ == nullptr || history_ == nullptr) throw std::bad_alloc();
-  HistEvent event;
-  ::history(history_, &event, H_SETSIZE, std::numeric_limits<int>::max());
-  ::history(history_, &event, H_SETUNIQUE, 1);
+  HistEventW event;
+  history_w(history_, &event, H_SETSIZE, std::numeric_limits<int>::max());
+  history_w(history_, &event, H_SETUNIQUE, 1);
 
   // No settings file is read (el_source is never called): the keys are these on every machine.
   el_set(editor_, EL_CLIENTDATA, this);
   el_set(editor_, EL_EDITOR, "emacs");
   el_set(editor_, EL_SIGNAL, 0);
   el_set(editor_, EL_PROMPT, &TerminalInput::promptText);
-  el_set(editor_, EL_HIST, ::history, history_);
+  // Wide, as the editor holds the line: a byte standing for itself survives Up and Down.
+  el_wset(editor_, EL_HIST, history_w, history_);
   el_set(editor_, EL_GETCFN, &TerminalInput::readCharacter);
   // The wide form keeps these names as given; the narrow one copies them and never frees them.
-  el_wset(editor_, EL_ADDFN, L"relsh-complete", L"Complete a statement word or relation name",
+  el_wset(editor_, EL_ADDFN, L"relsh-complete", L"Complete a word, relation or column name",
           &TerminalInput::completeWord);
   el_set(editor_, EL_BIND, "^I", "relsh-complete", static_cast<const char*>(nullptr));
   el_wset(editor_, EL_ADDFN, L"relsh-drop-line", L"Drop the line and prompt again",
@@ -134,44 +157,52 @@ TerminalInput::TerminalInput(const DBEngine& engine, std::string_view prompt)
 
 TerminalInput::~TerminalInput() {
   el_end(editor_);  // puts the terminal's modes back
-  history_end(history_);
+  history_wend(history_);
   sigaction(SIGINT, &interruptAtStart, nullptr);
 }
 
 std::optional<std::string_view> TerminalInput::next() {
   while (true) {
+    // The editor draws from the first column: a message without an end of line gets one.
+    if (!out().atLineStart()) out() << '\n';
     out().flush();
     lineDropped_ = false;
     int count = 0;
-    const char* text;
+    const wchar_t* text;
     {
       EditingSignals editing;
-      text = el_gets(editor_, &count);
+      text = el_wgets(editor_, &count);
     }
     if (text == nullptr || count <= 0) {
       out() << '\n';  // the editor echoed ^D; the shell's prompt gets a line of its own
       return std::nullopt;
     }
     if (lineDropped_) continue;
-    line_.assign(text);
-    if (!line_.empty() && line_.back() == '\n') line_.pop_back();
-    if (line_.find_first_not_of(" \t\v\f\r") != std::string::npos) {
-      HistEvent event;
-      ::history(history_, &event, H_ENTER, line_.c_str());
-    }
+    std::wstring_view typed(text, static_cast<std::size_t>(count));
+    if (typed.ends_with(L'\n')) typed.remove_suffix(1);
+    line_ = narrow(typed);
+    if (isBlankLine(line_)) continue;  // a fresh prompt and nothing else
+    HistEventW event;
+    history_w(history_, &event, H_ENTER, std::wstring(typed).c_str());
     return line_;
   }
 }
 
-std::vector<std::string> TerminalInput::completions(std::string_view prefix) const {
-  std::vector<std::string> words;
-  for (std::string_view word : kStatementWords)
-    if (word.starts_with(prefix)) words.emplace_back(word);
-  for (std::string& name : engine_.relationNames())
-    if (!name.empty() && name.starts_with(prefix)) words.push_back(std::move(name));
-  std::sort(words.begin(), words.end());
-  words.erase(std::unique(words.begin(), words.end()), words.end());
-  return words;
+std::vector<std::wstring> TerminalInput::completions(std::wstring_view prefix) const {
+  std::vector<std::wstring> candidates;
+  for (std::wstring_view word : kWords)
+    if (startsWithAnyCase(word, prefix)) candidates.emplace_back(word);
+  auto offer = [&](std::string_view name) {
+    std::wstring wide = widen(name);
+    if (!wide.empty() && wide.starts_with(prefix)) candidates.push_back(std::move(wide));
+  };
+  for (const Relation& relation : engine_.relations()) {
+    offer(relation.tableName());
+    for (const Attribute& column : relation.attributes()) offer(column.name());
+  }
+  std::sort(candidates.begin(), candidates.end());
+  candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+  return candidates;
 }
 
 TerminalInput& TerminalInput::of(editline* el) {
@@ -182,29 +213,32 @@ TerminalInput& TerminalInput::of(editline* el) {
 
 char* TerminalInput::promptText(editline* el) { return of(el).prompt_.data(); }
 
-// Completes the word before the cursor as far as its candidates agree; a single candidate at
-// the end of the line gets a blank after it. When Tab cannot add anything, the candidates are
-// listed below the line.
+// Completes the word before the cursor as far as its candidates agree, in their case; a single
+// candidate at the end of the line gets a blank after it. When Tab cannot add anything, the
+// candidates are listed below the line.
 unsigned char TerminalInput::completeWord(editline* el, int) {
-  const LineInfo* line = el_line(el);
-  const char* start = line->cursor;
+  const LineInfoW* line = el_wline(el);
+  const wchar_t* start = line->cursor;
   while (start != line->buffer && !isBlank(start[-1])) --start;
-  std::string_view prefix(start, line->cursor - start);
-  std::vector<std::string> candidates = of(el).completions(prefix);
+  std::wstring_view prefix(start, static_cast<std::size_t>(line->cursor - start));
+  std::vector<std::wstring> candidates = of(el).completions(prefix);
   if (candidates.empty()) return CC_ERROR;
 
   // Sorted, all candidates share what the first and the last share.
-  const std::string& first = candidates.front();
-  const std::string& last = candidates.back();
+  const std::wstring& first = candidates.front();
+  const std::wstring& last = candidates.back();
   std::size_t shared =
       std::mismatch(first.begin(), first.end(), last.begin(), last.end()).first - first.begin();
-  std::string insertion = first.substr(prefix.size(), shared - prefix.size());
-  if (candidates.size() == 1 && line->cursor == line->lastchar) insertion += ' ';
-  if (!insertion.empty()) return el_insertstr(el, insertion.c_str()) == 0 ? CC_REFRESH : CC_ERROR;
+  std::wstring completed = first.substr(0, shared);
+  if (candidates.size() == 1 && line->cursor == line->lastchar) completed += L' ';
+  if (completed.size() > prefix.size()) {
+    el_deletestr(el, static_cast<int>(prefix.size()));  // `sh` gives way to SHOW
+    return el_winsertstr(el, completed.c_str()) == 0 ? CC_REFRESH : CC_ERROR;
+  }
   if (candidates.size() == 1) return CC_NORM;
 
   std::string listing = "\n";
-  for (const std::string& candidate : candidates) listing.append(candidate).append("  ");
+  for (const std::wstring& candidate : candidates) listing.append(narrow(candidate)).append("  ");
   listing.back() = '\n';
   std::fputs(listing.c_str(), stdout);  // the editor's own stream, flushed before it redraws
   return CC_REDISPLAY;
@@ -224,7 +258,7 @@ unsigned char TerminalInput::dropLine(editline* el, int) {
 // Reads one key from the terminal, decoding it in the terminal's encoding, and acts on the
 // signals that interrupt the wait.
 int TerminalInput::readCharacter(editline* el, wchar_t* character) {
-  std::mbstate_t state{};
+  KeyDecoder& decoder = of(el).decoder_;
   while (true) {
     if (interruptPending) {
       interruptPending = 0;
@@ -241,21 +275,22 @@ int TerminalInput::readCharacter(editline* el, wchar_t* character) {
       el_set(el, EL_PREP_TERM, 1);
       el_set(el, EL_REFRESH);
     }
+    if (std::optional<wchar_t> decoded = decoder.next()) {
+      *character = *decoded;
+      return 1;
+    }
     char byte;
     ssize_t n = ::read(STDIN_FILENO, &byte, 1);
-    if (n == 0) return 0;
+    if (n == 0) {
+      std::optional<wchar_t> unfinished = decoder.next(/*ended=*/true);
+      if (!unfinished) return 0;
+      *character = *unfinished;
+      return 1;
+    }
     if (n < 0) {
       if (errno == EINTR) continue;
       return -1;
     }
-    wchar_t decoded;
-    std::size_t used = std::mbrtowc(&decoded, &byte, 1, &state);
-    if (used == static_cast<std::size_t>(-2)) continue;  // a character of several bytes
-    if (used == static_cast<std::size_t>(-1)) {          // no character: dropped
-      state = std::mbstate_t{};
-      continue;
-    }
-    *character = decoded;
-    return 1;
+    decoder.add(byte);
   }
 }

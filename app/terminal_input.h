@@ -5,15 +5,18 @@
 #include <string_view>
 #include <vector>
 
+#include "app/typed_text.h"
 #include "engine/db_engine.h"
 
 struct editline;
-struct history;
+struct historyW;
 
 // Reads the lines a person types at a terminal: line editing, the statements of this run as
-// history (Up and Down), Tab completion of statement words and stored relation names. Ctrl-C
-// drops the line being typed and prompts again; while a statement runs it is ignored, so it
-// never ends the program. No history or settings file is read or written.
+// history (Up and Down), Tab completion of statement and algebra words (in any case) and of
+// the names of stored relations and their columns. Ctrl-C drops the line being typed and
+// prompts again; while a statement runs it is ignored, so it never ends the program. Every
+// byte typed is kept, also one that is no character of the terminal's encoding. No history or
+// settings file is read or written.
 //
 // REQUIRES: standard input and output are terminals; one instance at a time, since it owns
 // the process's SIGINT handling and the terminal's modes, which its destructor restores.
@@ -24,14 +27,15 @@ class TerminalInput {
   TerminalInput(const TerminalInput&) = delete;
   TerminalInput& operator=(const TerminalInput&) = delete;
 
-  // Flushes the program's output, shows the prompt and returns the line typed, without its
-  // line feed, valid until the next call. Empty at Ctrl-D on an empty line, at the end of
-  // input and on a read error.
+  // Flushes the program's output, shows the prompt at the start of a line and returns the line
+  // typed, without its line feed, valid until the next call. A blank line is not returned: it
+  // gets a fresh prompt. Empty at Ctrl-D on an empty line, at the end of input and on a read
+  // error.
   std::optional<std::string_view> next();
 
  private:
-  // The statement words and stored relation names that begin with `prefix`, sorted, each once.
-  std::vector<std::string> completions(std::string_view prefix) const;
+  // The words, relation and column names that begin with `prefix`, sorted, each once.
+  std::vector<std::wstring> completions(std::wstring_view prefix) const;
   static unsigned char completeWord(editline* el, int key);
   static unsigned char dropLine(editline* el, int key);
   static int readCharacter(editline* el, wchar_t* character);
@@ -41,7 +45,8 @@ class TerminalInput {
   const DBEngine& engine_;
   std::string prompt_;
   editline* editor_ = nullptr;
-  struct history* history_ = nullptr;  // the type shares its name with libedit's function
+  historyW* history_ = nullptr;
+  KeyDecoder decoder_;
   bool lineDropped_ = false;
   std::string line_;
 };

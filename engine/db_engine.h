@@ -36,6 +36,8 @@ class DBEngine {
     for (const Relation& relation : relations_) names.push_back(relation.tableName());
     return names;
   }
+  // The catalogue in place, in order of addition.
+  const std::vector<Relation>& relations() const { return relations_; }
   bool isRelation(std::string_view name) const { return findRelation(name) != nullptr; }
   // The earliest-added relation of that name, in place. When there is none, prints
   // "FAILURE TO FIND: could not locate a Relation with this name." and yields the first

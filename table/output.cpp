@@ -5,6 +5,7 @@
 #include <cerrno>
 
 void Output::flush() {
+  if (!buffer_.empty()) lastFlushed_ = buffer_.back();
   std::size_t written = 0;
   while (written < buffer_.size()) {
     ssize_t n = ::write(STDOUT_FILENO, buffer_.data() + written, buffer_.size() - written);

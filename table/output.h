@@ -31,10 +31,14 @@ class Output {
 
   // Writes whatever is buffered to standard output.
   void flush();
+  // True when nothing has been written yet or the last byte written is an end of line: a
+  // prompt printed now starts a line of its own.
+  bool atLineStart() const { return (buffer_.empty() ? lastFlushed_ : buffer_.back()) == '\n'; }
 
  private:
   static constexpr std::size_t kSpillSize = 1 << 16;
   std::string buffer_;
+  char lastFlushed_ = '\n';
 };
 
 Output& out();

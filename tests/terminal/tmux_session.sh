@@ -95,7 +95,7 @@ for case in $'sel\t|select' $'SHOW Pi\t;|SHOW Picks ;' $'Moar\t|MoarFood' \
   press C-c
 done
 type_line $'S\t' 'S'
-wait_until "Tab lists SAVE SET SHOW" before_last_is 'SAVE  SET  SHOW'
+wait_until "Tab lists SAVE SET SHOW select" before_last_is 'SAVE  SET  SHOW  select'
 press C-c
 
 # Ctrl-C with the cursor inside a whole statement: none of it runs, the program goes on.

@@ -40,4 +40,18 @@ TEST(OutputTest, LongOutputArrivesWholeAndInOrder) {
   EXPECT_TRUE(printed == expected) << printed.size() << " bytes instead of " << expected.size();
 }
 
+// Whether the text so far ends a line, across flushes and with nothing written since one.
+TEST(OutputTest, AtLineStartFollowsTheLastByteWritten) {
+  captureOutput([] {
+    out() << "FAILURE TO FIND: could not locate a Relation with this name.";
+    EXPECT_FALSE(out().atLineStart());
+    out().flush();
+    EXPECT_FALSE(out().atLineStart());
+    out() << '\n';
+    EXPECT_TRUE(out().atLineStart());
+    out().flush();
+    EXPECT_TRUE(out().atLineStart());
+  });
+}
+
 }  // namespace
