@@ -1,0 +1,60 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// What a statement did that its author may well not have meant: a name that is stored nowhere,
+// a condition that stopped early, tokens that were never read. The statement's own messages
+// stay as they are; a notice only records what was seen, and whoever runs the statements
+// decides whether to explain it. Nothing is recorded unless enabled.
+struct Notice {
+  // Each cause with its details, in order.
+  enum class Cause {
+    kCommandWordCase,        // the word typed, the command word
+    kAlgebraWordCase,        // the word typed, the algebra word
+    kNotAStatement,          // the first token
+    kSemicolonAttached,      // the last token, which ends in ";"
+    kNoFinalSemicolon,       // the last token
+    kRelationNotStored,      // the name, then the closest stored names, closest first
+    kAttributeNotFound,      // the name, the relation, then the relation's columns
+    kUnquotedOperand,        // the right operand
+    kBlankInValue,           // the literal, the token after it
+    kUnknownOperator,        // the operator
+    kUnknownConnective,      // the token where a connective was looked for
+    kTargetExists,           // the target name
+    kTokensLeftOver,         // the expression read, the tokens after it (each joined by blanks)
+    kAlgebraWordAsRelation,  // the algebra word looked up as a relation name
+    kNoDataChanged,          // the statement's words: "UPDATE" or "DELETE FROM"
+    kInsertType,             // the value as written, the column, its type
+    kReplayStopped,          // the file, the number of the line it stopped at, the lines after
+  };
+  static constexpr std::size_t kCauseCount = static_cast<std::size_t>(Cause::kReplayStopped) + 1;
+
+  Cause cause;
+  std::vector<std::string> details;
+  bool operator==(const Notice&) const = default;
+};
+
+class Notices {
+ public:
+  bool enabled() const { return enabled_; }
+  void setEnabled(bool enabled) { enabled_ = enabled; }
+  // Records the notice unless disabled or an equal one is waiting already. Where the details
+  // cost something to find, test enabled() first.
+  void report(Notice::Cause cause, std::vector<std::string> details);
+  // The notices recorded since the last call, in order.
+  std::vector<Notice> take();
+
+ private:
+  bool enabled_ = false;
+  std::vector<Notice> waiting_;
+};
+
+// The one channel of the run.
+Notices& notices();
+
+// The candidates most like `name`, at most three, closest first, then in the order given: those
+// within a few typing mistakes of it, ignoring case, and those that begin with it.
+std::vector<std::string> closestNames(std::string_view name,
+                                      const std::vector<std::string_view>& candidates);
