@@ -17,3 +17,14 @@ std::string_view CommandLog::append(std::string_view line) {
   lines_.push_back(stored);
   return stored;
 }
+
+void CommandLog::truncate(std::size_t lines) {
+  if (lines == lines_.size()) return;
+  // Lines dropped from the end of the newest block give their room back to the next ones.
+  const char* first = lines_[lines].data();
+  if (!blocks_.empty() && first >= blocks_.back().get() && first <= next_) {
+    blockFree_ += static_cast<std::size_t>(next_ - first);
+    next_ = const_cast<char*>(first);
+  }
+  lines_.resize(lines);
+}

@@ -12,6 +12,8 @@ class CommandLog {
   // Stores a copy of the line and returns it in place.
   std::string_view append(std::string_view line);
   std::size_t size() const { return lines_.size(); }
+  // Keeps the first `lines` lines and forgets the rest. REQUIRES: lines <= size().
+  void truncate(std::size_t lines);
   std::string_view operator[](std::size_t index) const { return lines_[index]; }
   auto begin() const { return lines_.begin(); }
   auto end() const { return lines_.end(); }

@@ -17,18 +17,21 @@ void DBEngine::createTable(std::string name, std::vector<Attribute> attributes) 
 }
 
 void DBEngine::createTable(Relation relation) {
+  journal_.adding(relations_.size());
   relations_.push_back(std::move(relation));
   ++tableCount_;
 }
 
 void DBEngine::insertRelation(std::string_view name, const Relation& source) {
   std::size_t tuples = source.tupleCount();
-  for (Relation& relation : relations_) {
+  for (std::size_t at = 0; at < relations_.size(); ++at) {
+    Relation& relation = relations_[at];
     if (relation.tableName() != name) continue;
     if (relation.getSize() != source.getSize()) {
       for (std::size_t i = 0; i < tuples; ++i) out() << messages::kSizesDoNotMatch;
       continue;
     }
+    journal_.growing(at, relation);
     // Room in every column first, so that a shortage of memory leaves the relation as it was
     // rather than with some columns longer than others.
     for (std::size_t j = 0; j < source.attributes().size(); ++j)
@@ -42,7 +45,26 @@ void DBEngine::insertRelation(std::string_view name, const Relation& source) {
 }
 
 void DBEngine::deleteRelation(std::string_view name) {
-  std::erase_if(relations_, [&](const Relation& r) { return r.tableName() == name; });
+  if (!journal_.active()) {
+    std::erase_if(relations_, [&](const Relation& r) { return r.tableName() == name; });
+    return;
+  }
+  // From the back, so that each noted place is where the relation goes back on undo.
+  for (std::size_t i = relations_.size(); i-- > 0;) {
+    if (relations_[i].tableName() != name) continue;
+    journal_.removed(i, std::move(relations_[i]));
+    relations_.erase(relations_.begin() + static_cast<std::ptrdiff_t>(i));
+  }
+}
+
+void DBEngine::beginUndoable() {
+  journal_.start();
+  commandsBeforeUndoable_ = commands_.size();
+}
+
+void DBEngine::undo() {
+  journal_.undo(relations_);
+  commands_.truncate(commandsBeforeUndoable_);
 }
 
 const Relation* DBEngine::findRelation(std::string_view name) const {

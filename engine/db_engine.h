@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/command_log.h"
+#include "engine/undo_journal.h"
 #include "table/relation.h"
 
 // The one database of a run: the catalogue of stored relations, in order of addition, and the
@@ -46,6 +47,13 @@ class DBEngine {
   // The earliest-added relation of that name, or nullptr; prints nothing.
   const Relation* findRelation(std::string_view name) const;
 
+  // Undo of a statement. From beginUndoable() on, every change to the catalogue and the command
+  // log is noted; undo() puts both back as they were then, and endUndoable() forgets the notes.
+  // Outside, nothing is noted.
+  void beginUndoable();
+  void undo();
+  void endUndoable() { journal_.stop(); }
+
   // Relational operators.
   Relation projection(const std::vector<std::string_view>& names, const Relation& relation);
   // Gives the i-th column the i-th new name and returns a copy of the renamed relation.
@@ -78,12 +86,17 @@ class DBEngine {
  private:
   std::vector<Relation> relations_;
   CommandLog commands_;
+  UndoJournal journal_;
+  std::size_t commandsBeforeUndoable_ = 0;
   std::int32_t tableCount_ = 0;
   Relation missing_{""};  // stands in for a lookup on an empty catalogue
 };
 
 template <typename Values>
 void DBEngine::insertValues(std::string_view name, const Values& values) {
-  for (Relation& relation : relations_)
-    if (relation.tableName() == name) relation.insertTuple(values);
+  for (std::size_t i = 0; i < relations_.size(); ++i) {
+    if (relations_[i].tableName() != name) continue;
+    journal_.growing(i, relations_[i]);
+    relations_[i].insertTuple(values);
+  }
 }

@@ -50,6 +50,11 @@ void Attribute::clearAllValues() {
   ends_.clear();
 }
 
+void Attribute::truncate(std::size_t values) {
+  data_.resize(values == 0 ? 0 : ends_[values - 1]);
+  ends_.resize(values);
+}
+
 void Attribute::reserve(std::size_t values, std::size_t bytes) {
   ends_.reserve(values);
   data_.reserve(bytes);

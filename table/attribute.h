@@ -35,6 +35,8 @@ class Attribute {
   // The type as shown: "VARCHAR" gains its declared length, any other text stands as it is.
   std::string displayedType() const;
   void display() const;
+  // Keeps the first `values` values. REQUIRES: values <= valueCount().
+  void truncate(std::size_t values);
 
   // In place.
   const std::string& name() const { return name_; }

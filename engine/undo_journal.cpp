@@ -1,0 +1,50 @@
+#include "engine/undo_journal.h"
+
+void UndoJournal::start() {
+  stop();
+  active_ = true;
+}
+
+void UndoJournal::stop() {
+  active_ = false;
+  changes_.clear();
+  counts_.clear();
+  removed_.clear();
+}
+
+void UndoJournal::adding(std::size_t index) {
+  if (active_) changes_.push_back({Change::Kind::kAdded, index, 0});
+}
+
+void UndoJournal::growing(std::size_t index, const Relation& relation) {
+  if (!active_) return;
+  changes_.push_back({Change::Kind::kGrown, index, counts_.size()});
+  for (const Attribute& column : relation.attributes()) counts_.push_back(column.valueCount());
+}
+
+void UndoJournal::removed(std::size_t index, Relation relation) {
+  if (!active_) return;
+  changes_.push_back({Change::Kind::kRemoved, index, 0});
+  removed_.push_back(std::move(relation));
+}
+
+void UndoJournal::undo(std::vector<Relation>& relations) {
+  for (auto change = changes_.rbegin(); change != changes_.rend(); ++change) {
+    switch (change->kind) {
+      case Change::Kind::kAdded:
+        relations.erase(relations.begin() + change->index);  // the newest, so the last
+        break;
+      case Change::Kind::kGrown: {
+        Relation& relation = relations[change->index];
+        for (std::size_t j = 0; j < relation.attributes().size(); ++j)
+          relation.attribute(j).truncate(counts_[change->firstCount + j]);
+        break;
+      }
+      case Change::Kind::kRemoved:
+        relations.insert(relations.begin() + change->index, std::move(removed_.back()));
+        removed_.pop_back();
+        break;
+    }
+  }
+  stop();
+}

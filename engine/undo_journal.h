@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "table/relation.h"
+
+// The changes a statement makes to a catalogue, so that a statement cancelled halfway can be
+// undone whole. While inactive nothing is noted, and noting costs one test.
+class UndoJournal {
+ public:
+  bool active() const { return active_; }
+  // Begins noting; notes of an earlier statement are forgotten.
+  void start();
+  // Forgets the notes; nothing is noted until the next start().
+  void stop();
+
+  // Before a relation is appended at `index`.
+  void adding(std::size_t index);
+  // Before tuples are appended to `relation`, which stands at `index`.
+  void growing(std::size_t index, const Relation& relation);
+  // A relation taken out of the catalogue at `index`, in the order removals are made.
+  void removed(std::size_t index, Relation relation);
+
+  // Puts `relations` back as it was at start(), newest change first, and stops.
+  void undo(std::vector<Relation>& relations);
+
+ private:
+  struct Change {
+    enum class Kind { kAdded, kGrown, kRemoved } kind;
+    std::size_t index;        // the relation's place when it changed
+    std::size_t firstCount;   // kGrown: its columns' value counts start here in counts_
+  };
+  bool active_ = false;
+  std::vector<Change> changes_;
+  std::vector<std::size_t> counts_;
+  std::vector<Relation> removed_;
+};
