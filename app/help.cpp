@@ -1,6 +1,6 @@
 #include "app/help.h"
 
-#include "app/terminal_texts.h"
+#include "table/messages.h"
 #include "table/output.h"
 
 bool isHelp(const TokenList& tokens) {
@@ -9,15 +9,14 @@ bool isHelp(const TokenList& tokens) {
 
 void printHelp(const DBEngine& engine) {
   Output& o = out();
-  o << kHelpForms << (engine.relations().empty() ? kHelpNoRelations : kHelpRelations);
+  o << messages::kHelpForms
+    << (engine.relations().empty() ? messages::kHelpNoRelations : messages::kHelpRelations);
   for (const Relation& relation : engine.relations()) {
-    std::size_t tuples = relation.tupleCount();
-    o << "  " << relation.tableName() << ", " << tuples << (tuples == 1 ? " tuple" : " tuples");
-    char separator = ':';
+    o << messages::helpRelation(relation.tableName(), relation.tupleCount());
+    bool first = true;
     for (const Attribute& column : relation.attributes()) {
-      o << separator << ' ' << column.name() << ' ' << column.displayedType();
-      if (column.isKey()) o << " key";
-      separator = ',';
+      o << messages::helpColumn(first, column.name(), column.displayedType(), column.isKey());
+      first = false;
     }
     o << '\n';
   }

@@ -5,11 +5,16 @@
 #include <algorithm>
 
 #include "app/demo_tables.h"
+#include "app/help.h"
+#include "app/hints.h"
 #include "app/terminal_input.h"
 #include "engine/db_engine.h"
 #include "engine/errors.h"
+#include "engine/notices.h"
 #include "parser/dispatch.h"
 #include "parser/line_reader.h"
+#include "parser/tokenizer.h"
+#include "table/cancellation.h"
 #include "table/messages.h"
 #include "table/output.h"
 
@@ -28,19 +33,46 @@ class PipedInput {
   LineReader lines_{STDIN_FILENO, /*flushOutputFirst=*/true};
 };
 
+// After the statement's own output, a line for each thing it noticed that its author may not
+// have meant.
+void printHints() {
+  for (const Notice& notice : notices().take()) {
+    if (!out().atLineStart()) out() << '\n';
+    out() << hintText(notice) << '\n';
+  }
+}
+
 // The one place that decides how the run goes on after a statement: a rejected statement has
 // ended inside parse already; a fatal error ends a piped run with status 1, while a person at a
 // terminal loses only the statement (and the rest of an OPEN in progress), never the session.
+// At a terminal the log keeps only what the database is made of: HELP ; is answered here, and
+// neither an abandoned nor a cancelled statement stays in it.
 template <typename Input>
 int runSession(Input& input, DBEngine& engine, bool atTerminal) {
+  notices().setEnabled(atTerminal);
   while (std::optional<std::string_view> line = input.next()) {
+    if (atTerminal && isHelp(tokenize(*line))) {
+      printHelp(engine);
+      continue;
+    }
+    if (atTerminal) engine.beginUndoable();
     try {
       parse(*line, engine);
     } catch (const FatalError& fatal) {
       out() << fatal.message();
       if (!atTerminal) return 1;
+      engine.forgetNewestCommand();
+    } catch (const StatementCancelled&) {
+      engine.undo();
+      notices().take();
+      if (!out().atLineStart()) out() << '\n';
+      out() << messages::kCancelled;
     } catch (const ExitRequested&) {
       return 0;
+    }
+    if (atTerminal) {
+      engine.endUndoable();
+      printHints();
     }
   }
   return 0;
@@ -64,6 +96,7 @@ int run() {
   seedDemonstrationTables(engine);
   if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
     TerminalInput input(engine, messages::kPrompt);
+    out() << messages::kBanner;
     return runSession(input, engine, /*atTerminal=*/true);
   }
   PipedInput input;

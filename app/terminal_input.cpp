@@ -17,6 +17,7 @@
 #include <new>
 
 #include "app/typed_text.h"
+#include "table/cancellation.h"
 #include "table/output.h"
 
 namespace {
@@ -39,6 +40,8 @@ volatile std::sig_atomic_t continuePending = 0;
 termios modesAtStart;
 bool haveModesAtStart = false;
 struct sigaction interruptAtStart;
+
+void requestCancel(int) { cancellation::requested = 1; }
 
 void noteSignal(int number) {
   if (number == SIGINT) interruptPending = 1;
@@ -148,11 +151,13 @@ TerminalInput::TerminalInput(const DBEngine& engine, std::string_view prompt)
           &TerminalInput::dropLine);
   el_set(editor_, EL_BIND, "^C", "relsh-drop-line", static_cast<const char*>(nullptr));
 
-  // Between prompts a Ctrl-C must not end the program and all that it holds.
-  struct sigaction ignore {};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  sigaction(SIGINT, &ignore, &interruptAtStart);
+  // Outside the editor a Ctrl-C never ends the program and all that it holds: it asks the
+  // running statement to stop. Not restarted, so that a write to a slow terminal gives way.
+  // Each line returned lowers the flag first, so one pressed between statements does nothing.
+  struct sigaction cancel {};
+  cancel.sa_handler = requestCancel;
+  sigemptyset(&cancel.sa_mask);
+  sigaction(SIGINT, &cancel, &interruptAtStart);
 }
 
 TerminalInput::~TerminalInput() {
@@ -184,6 +189,7 @@ std::optional<std::string_view> TerminalInput::next() {
     if (isBlankLine(line_)) continue;  // a fresh prompt and nothing else
     HistEventW event;
     history_w(history_, &event, H_ENTER, std::wstring(typed).c_str());
+    cancellation::requested = 0;
     return line_;
   }
 }

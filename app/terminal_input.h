@@ -14,9 +14,9 @@ struct historyW;
 // Reads the lines a person types at a terminal: line editing, the statements of this run as
 // history (Up and Down), Tab completion of statement and algebra words (in any case) and of
 // the names of stored relations and their columns. Ctrl-C drops the line being typed and
-// prompts again; while a statement runs it is ignored, so it never ends the program. Every
-// byte typed is kept, also one that is no character of the terminal's encoding. No history or
-// settings file is read or written.
+// prompts again; while a statement runs it raises cancellation::requested, and it never ends
+// the program. Every byte typed is kept, also one that is no character of the terminal's
+// encoding. No history or settings file is read or written.
 //
 // REQUIRES: standard input and output are terminals; one instance at a time, since it owns
 // the process's SIGINT handling and the terminal's modes, which its destructor restores.

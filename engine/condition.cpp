@@ -5,6 +5,7 @@
 
 #include "engine/errors.h"
 #include "engine/integer.h"
+#include "table/cancellation.h"
 #include "table/messages.h"
 #include "table/output.h"
 
@@ -32,7 +33,7 @@ std::int32_t integerOf(std::string_view value) {
 // Flags each of the first `count` tuples with test(i).
 template <typename Test>
 void judge(TupleMask& keep, std::size_t count, Test test) {
-  for (std::size_t i = 0; i < count; ++i) keep[i] = test(i);
+  cancellation::forEachIndex(count, [&](std::size_t i) { keep[i] = test(i); });
 }
 
 }  // namespace
@@ -73,8 +74,9 @@ Relation compare(const Relation& relation, const Attribute& left, std::string_vi
     std::int32_t firstLeft = integerOf(left.cell(0));
     std::int32_t literal = integerOf(right.literal);
     keep[0] = holdsInOrder(c, firstLeft, literal);
-    for (std::size_t i = 1; i < count; ++i)
-      keep[i] = holdsInOrder(c, integerOf(left.cell(i)), literal);
+    cancellation::forEachIndex(count - 1, [&](std::size_t i) {
+      keep[i + 1] = holdsInOrder(c, integerOf(left.cell(i + 1)), literal);
+    });
   }
   return relation.keptTuples(keep, relation.tableName());
 }
@@ -82,8 +84,8 @@ Relation compare(const Relation& relation, const Attribute& left, std::string_vi
 Relation equality(std::string_view attribute, std::string_view value, const Relation& relation) {
   TupleMask keep(relation.tupleCount(), 0);
   if (const Attribute* column = relation.findAttribute(attribute)) {
-    for (std::size_t i = 0; i < column->valueCount() && i < keep.size(); ++i)
-      keep[i] = column->cell(i) == value;
+    cancellation::forEachIndex(std::min(column->valueCount(), keep.size()),
+                               [&](std::size_t i) { keep[i] = column->cell(i) == value; });
   } else {
     out() << messages::kAttributeNotFound;
   }

@@ -7,6 +7,7 @@
 #include "engine/condition.h"
 #include "engine/errors.h"
 #include "engine/tuple_index.h"
+#include "table/cancellation.h"
 #include "table/messages.h"
 #include "table/output.h"
 
@@ -39,7 +40,7 @@ void DBEngine::insertRelation(std::string_view name, const Relation& source) {
     for (std::size_t j = 0; j < source.attributes().size(); ++j) {
       Attribute& into = relation.attribute(j);
       const Attribute& from = source.attribute(j);
-      for (std::size_t i = 0; i < tuples; ++i) into.addCell(from.cell(i));
+      cancellation::forEachIndex(tuples, [&](std::size_t i) { into.addCell(from.cell(i)); });
     }
   }
 }
@@ -178,14 +179,16 @@ Relation DBEngine::crossProduct(const Relation& first, const Relation& second) {
   for (const Attribute& from : first.attributes()) {
     Attribute& into = columns.emplace_back(from.emptyCopy());
     into.reserve(n1 * n2, from.valueBytes() * n2);
-    for (std::size_t a = 0; a < n1; ++a)
-      for (std::size_t b = 0; b < n2; ++b) into.addCell(from.cell(a));
+    for (std::size_t a = 0; a < n1; ++a) {
+      std::string_view cell = from.cell(a);
+      cancellation::forEachIndex(n2, [&](std::size_t) { into.addCell(cell); });
+    }
   }
   for (const Attribute& from : second.attributes()) {
     Attribute& into = columns.emplace_back(from.emptyCopy());
     into.reserve(n1 * n2, from.valueBytes() * n1);
     for (std::size_t a = 0; a < n1; ++a)
-      for (std::size_t b = 0; b < n2; ++b) into.addCell(from.cell(b));
+      cancellation::forEachIndex(n2, [&](std::size_t b) { into.addCell(from.cell(b)); });
   }
   return Relation(std::string(messages::kResultName), std::move(columns));
 }

@@ -53,6 +53,10 @@ class DBEngine {
   void beginUndoable();
   void undo();
   void endUndoable() { journal_.stop(); }
+  // Forgets the newest line of the command log, the one whose statement was abandoned.
+  void forgetNewestCommand() {
+    if (commands_.size() > 0) commands_.truncate(commands_.size() - 1);
+  }
 
   // Relational operators.
   Relation projection(const std::vector<std::string_view>& names, const Relation& relation);

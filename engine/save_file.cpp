@@ -1,7 +1,9 @@
+#include <algorithm>
 #include <string>
 
 #include "engine/atomic_file.h"
 #include "engine/db_engine.h"
+#include "table/cancellation.h"
 
 namespace {
 
@@ -16,11 +18,12 @@ bool leftOutOfSaveFile(std::string_view line) {
 bool DBEngine::save(std::string_view name) const {
   AtomicFile file(std::string(name) + ".txt");
   // The last line is the SAVE being carried out.
-  for (std::size_t i = 0; i + 1 < commands_.size(); ++i) {
-    if (leftOutOfSaveFile(commands_[i])) continue;
+  // A SAVE cancelled halfway leaves the file it would have replaced as it was.
+  cancellation::forEachIndex(std::max<std::size_t>(commands_.size(), 1) - 1, [&](std::size_t i) {
+    if (leftOutOfSaveFile(commands_[i])) return;
     file.write(commands_[i]);
     file.write("\n");
-  }
+  });
   return file.commit();
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "table/cancellation.h"
 #include "table/relation.h"
 
 // A hash set of the tuples of one relation, held as their indices, so that union and difference
@@ -56,6 +57,7 @@ void TupleIndex::forEachHashed(const Relation& relation, Use use) const {
   std::uint64_t hashes[kBatch];
   std::size_t count = relation.tupleCount();
   for (std::size_t start = 0; start < count; start += kBatch) {
+    if (start % 4096 == 0) cancellation::check();
     std::size_t end = std::min(count, start + kBatch);
     for (std::size_t i = start; i < end; ++i) prefetch(hashes[i - start] = hashTuple(relation, i));
     for (std::size_t i = start; i < end; ++i) use(i, hashes[i - start]);

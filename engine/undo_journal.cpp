@@ -18,6 +18,10 @@ void UndoJournal::adding(std::size_t index) {
 
 void UndoJournal::growing(std::size_t index, const Relation& relation) {
   if (!active_) return;
+  // A replay of many INSERTs into one relation notes its first growth alone.
+  if (!changes_.empty() && changes_.back().kind == Change::Kind::kGrown &&
+      changes_.back().index == index)
+    return;
   changes_.push_back({Change::Kind::kGrown, index, counts_.size()});
   for (const Attribute& column : relation.attributes()) counts_.push_back(column.valueCount());
 }

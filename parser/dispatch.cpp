@@ -6,6 +6,7 @@
 
 #include "engine/errors.h"
 #include "parser/commands.h"
+#include "table/cancellation.h"
 #include "table/messages.h"
 #include "table/output.h"
 
@@ -46,6 +47,7 @@ void dispatch(TokenList tokens, DBEngine& engine) {
 // The one boundary of a statement: whatever refuses it, from the storing of the line on, ends
 // here, and the caller goes on with the next line. Fatal errors and EXIT pass through.
 void parse(std::string_view line, DBEngine& engine) {
+  cancellation::check();  // between the lines of a replay
   try {
     par_line(tokenize(engine.storeCommands(line)), engine);
   } catch (const StatementRejected& rejected) {

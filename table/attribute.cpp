@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "table/cancellation.h"
 #include "table/messages.h"
 #include "table/output.h"
 
@@ -41,7 +42,7 @@ std::string Attribute::displayedType() const {
 void Attribute::display() const {
   Output& o = out();
   o << messages::kColumnRule << name_ << '\n' << displayedType() << "\n\n";
-  for (std::size_t i = 0; i < ends_.size(); ++i) o << cell(i) << '\n';
+  cancellation::forEachIndex(ends_.size(), [&](std::size_t i) { o << cell(i) << '\n'; });
   o << messages::kColumnRule;
 }
 
@@ -73,14 +74,16 @@ Attribute Attribute::keptValues(const std::vector<std::uint8_t>& keep) const {
   std::size_t count = std::min(keep.size(), ends_.size());
   std::size_t values = 0;
   std::size_t bytes = 0;
-  for (std::size_t i = 0; i < count; ++i)
+  cancellation::forEachIndex(count, [&](std::size_t i) {
     if (keep[i]) {
       ++values;
       bytes += cell(i).size();
     }
+  });
   Attribute kept = emptyCopy();
   kept.reserve(values, bytes);
-  for (std::size_t i = 0; i < count; ++i)
+  cancellation::forEachIndex(count, [&](std::size_t i) {
     if (keep[i]) kept.addCell(cell(i));
+  });
   return kept;
 }
