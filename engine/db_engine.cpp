@@ -6,6 +6,7 @@
 
 #include "engine/condition.h"
 #include "engine/errors.h"
+#include "engine/notices.h"
 #include "engine/tuple_index.h"
 #include "table/cancellation.h"
 #include "table/messages.h"
@@ -154,12 +155,16 @@ Relation DBEngine::projection(const std::vector<std::string_view>& names,
                               const Relation& relation) {
   std::vector<const Attribute*> picked;
   double bytes = 0;
-  for (std::string_view name : names)
+  for (std::string_view name : names) {
+    std::size_t before = picked.size();
     for (const Attribute& column : relation.attributes())
       if (column.name() == name) {
         picked.push_back(&column);
         bytes += column.storageBytes();
       }
+    // Unknown names are skipped without a word; the commas between names are no names.
+    if (picked.size() == before && name != ",") noticeNoColumn(name, relation);
+  }
   checkResultFits(bytes, 0, "projection");
   std::vector<Attribute> columns;
   columns.reserve(picked.size());

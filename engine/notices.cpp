@@ -46,6 +46,22 @@ bool beginsWithAnyCase(std::string_view text, std::string_view prefix) {
 
 }  // namespace
 
+void noticeNotStored(std::string_view name, const std::vector<Relation>& catalogue) {
+  if (!notices().enabled()) return;
+  std::vector<std::string_view> names;
+  for (const Relation& relation : catalogue) names.push_back(relation.tableName());
+  std::vector<std::string> details{std::string(name)};
+  for (std::string& close : closestNames(name, names)) details.push_back(std::move(close));
+  notices().report(Notice::Cause::kRelationNotStored, std::move(details));
+}
+
+void noticeNoColumn(std::string_view name, const Relation& relation) {
+  if (!notices().enabled()) return;
+  std::vector<std::string> details{std::string(name), relation.tableName()};
+  for (const Attribute& column : relation.attributes()) details.push_back(column.name());
+  notices().report(Notice::Cause::kAttributeNotFound, std::move(details));
+}
+
 std::vector<std::string> closestNames(std::string_view name,
                                       const std::vector<std::string_view>& candidates) {
   constexpr std::size_t kShown = 3;

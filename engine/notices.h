@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "table/relation.h"
+
 // What a statement did that its author may well not have meant: a name that is stored nowhere,
 // a condition that stopped early, tokens that were never read. The statement's own messages
 // stay as they are; a notice only records what was seen, and whoever runs the statements
@@ -53,6 +55,28 @@ class Notices {
 
 // The one channel of the run.
 Notices& notices();
+
+// The notices whose details take the catalogue to find; each does nothing unless enabled.
+// `name` is stored nowhere in `catalogue`.
+void noticeNotStored(std::string_view name, const std::vector<Relation>& catalogue);
+// `relation` has no column `name`.
+void noticeNoColumn(std::string_view name, const Relation& relation);
+// The tokens of an expression that were never read: `read` is what was, and the unread ones
+// begin `ahead` tokens on and end before the ";" or ")" that closes them. `at(k)` gives the
+// token k places on and `count` how many there are from there.
+template <typename TokenAt>
+void noticeUnread(std::string read, std::size_t ahead, std::size_t count, TokenAt at) {
+  if (!notices().enabled() || ahead >= count) return;
+  std::string rest;
+  int depth = 0;
+  for (std::size_t k = ahead; k < count; ++k) {
+    std::string_view token = at(k);
+    if (token == ";" || (token == ")" && depth == 0)) break;
+    depth += token == "(" ? 1 : token == ")" ? -1 : 0;
+    rest.append(rest.empty() ? "" : " ").append(token);
+  }
+  if (!rest.empty()) notices().report(Notice::Cause::kTokensLeftOver, {std::move(read), std::move(rest)});
+}
 
 // The candidates most like `name`, at most three, closest first, then in the order given: those
 // within a few typing mistakes of it, ignoring case, and those that begin with it.

@@ -7,6 +7,7 @@
 
 #include "engine/condition.h"
 #include "engine/errors.h"
+#include "engine/notices.h"
 #include "parser/tokenizer.h"
 #include "table/messages.h"
 #include "table/output.h"
@@ -24,16 +25,42 @@ std::optional<ComparisonOperand> rightOperand(std::string_view token, const Rela
   return std::nullopt;
 }
 
+bool isConnective(std::string_view token) { return token == "&&" || token == "||"; }
+
+// What in one comparison and the token after it may not say what was meant. `rest` begins
+// with the right operand, which `rightRead` tells was one.
+void noticeComparison(std::string_view op, Tokens rest, bool rightRead) {
+  auto report = [](Notice::Cause cause, std::vector<std::string> details) {
+    notices().report(cause, std::move(details));
+  };
+  if (!comparisonOf(op)) report(Notice::Cause::kUnknownOperator, {std::string(op)});
+  std::string_view right = rest.front();
+  if (!rightRead) {
+    if (!isConnective(right)) report(Notice::Cause::kUnquotedOperand, {std::string(right)});
+    return;
+  }
+  if (rest.size() < 2 || isConnective(rest[1])) return;
+  // "Turkey Sandwich": a value with a blank in it is two tokens.
+  if (right.front() == '"' && (right.size() < 2 || right.back() != '"'))
+    report(Notice::Cause::kBlankInValue, {std::string(right), std::string(rest[1])});
+  else
+    report(Notice::Cause::kUnknownConnective, {std::string(rest[1])});
+}
+
 // `held`: the bytes of the results that the enclosing levels keep while this one runs.
 Relation level(Tokens tokens, const Relation& relation, DBEngine& engine, double held) {
   if (tokens.size() < 3) return relation;
   const Attribute* left = relation.findAttribute(tokens[0]);
-  if (left == nullptr) out() << messages::kAttributeNotFound;
+  if (left == nullptr) {
+    out() << messages::kAttributeNotFound;
+    noticeNoColumn(tokens[0], relation);
+  }
   std::string_view op = tokens[1];
   Tokens rest = tokens.subspan(2);
   for (std::string_view token : rest) out() << token << '\n';
 
   std::optional<ComparisonOperand> right = rightOperand(rest.front(), relation);
+  if (notices().enabled()) noticeComparison(op, rest, right.has_value());
   // Without a left column there is nothing to compare, so no tuple goes; the chain goes on.
   Relation result = left && right ? compare(relation, *left, op, *right) : relation;
   if (right) rest = rest.subspan(1);

@@ -7,10 +7,12 @@
 #include <utility>
 
 #include "engine/errors.h"
+#include "engine/notices.h"
 #include "parser/commands.h"
 #include "parser/dispatch.h"
 #include "parser/expression.h"
 #include "parser/line_reader.h"
+#include "table/cancellation.h"
 #include "table/messages.h"
 #include "table/output.h"
 
@@ -64,11 +66,23 @@ class OpenFile {
   bool registered_ = false;
 };
 
+// The replay of `path` ended at its line `at`; `lines` holds the lines after it.
+void noticeReplayStopped(const std::string& path, std::size_t at, LineReader& lines) {
+  if (!notices().enabled()) return;
+  std::size_t after = 0;
+  while (lines.next()) ++after;
+  notices().report(Notice::Cause::kReplayStopped,
+                   {path, std::to_string(at), std::to_string(after)});
+}
+
 }  // namespace
 
 // show -> NAME ... | expression
 TokenList showCMD(TokenList tokens, DBEngine& engine) {
   if (const Relation* stored = engine.findRelation(tokens.front())) {
+    // SHOW R + S ; shows R alone.
+    noticeUnread("SHOW " + std::string(tokens.front()), 1, tokens.size(),
+                 [&](std::size_t k) { return tokens[k]; });
     stored->display();
     return withoutFirst(tokens);
   }
@@ -95,7 +109,19 @@ TokenList openCMD(TokenList tokens, DBEngine& engine) {
   if (filesBeingOpened.size() > kMaxNestedReplays)
     throw StatementRejected(messages::openNestsTooDeep(path, kMaxNestedReplays));
   LineReader lines(file.fd());
-  while (std::optional<std::string_view> line = lines.next()) parse(*line, engine);
+  std::size_t replayed = 0;
+  try {
+    while (std::optional<std::string_view> line = lines.next()) {
+      ++replayed;
+      parse(*line, engine);
+    }
+  } catch (const FatalError&) {
+    noticeReplayStopped(path, replayed, lines);
+    throw;
+  } catch (const StatementCancelled&) {
+    noticeReplayStopped(path, replayed, lines);
+    throw;
+  }
   return tokens;
 }
 

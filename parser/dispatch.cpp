@@ -1,10 +1,12 @@
 #include "parser/dispatch.h"
 
+#include <algorithm>
 #include <array>
 #include <new>
 #include <utility>
 
 #include "engine/errors.h"
+#include "engine/notices.h"
 #include "parser/commands.h"
 #include "table/cancellation.h"
 #include "table/messages.h"
@@ -26,6 +28,27 @@ constexpr std::array<std::pair<std::string_view, Handler>, 9> kCommands{{
     {"CLOSE", closeCMD},
 }};
 
+bool sameIgnoringCase(std::string_view a, std::string_view b) {
+  auto lowered = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lowered(x) == lowered(y); });
+}
+
+void noticeNoStatement(std::string_view first) {
+  for (const auto& [word, handler] : kCommands)
+    if (sameIgnoringCase(first, word))
+      return notices().report(Notice::Cause::kCommandWordCase, {std::string(first), std::string(word)});
+  notices().report(Notice::Cause::kNotAStatement, {std::string(first)});
+}
+
+void noticeNoFinalSemicolon(const TokenList& tokens) {
+  if (tokens.empty()) return;
+  std::string last(tokens.back());
+  bool attached = last.size() > 1 && last.back() == ';';
+  notices().report(attached ? Notice::Cause::kSemicolonAttached : Notice::Cause::kNoFinalSemicolon,
+                   {std::move(last)});
+}
+
 void dispatch(TokenList tokens, DBEngine& engine) {
   for (const auto& [word, handler] : kCommands) {
     if (tokens.front() != word) continue;
@@ -39,6 +62,7 @@ void dispatch(TokenList tokens, DBEngine& engine) {
     query(std::move(tokens), engine);
     return;
   }
+  if (notices().enabled()) noticeNoStatement(tokens.front());
   throw FatalError(std::string(messages::kNotACommand));
 }
 
@@ -58,7 +82,9 @@ void parse(std::string_view line, DBEngine& engine) {
 }
 
 void par_line(TokenList tokens, DBEngine& engine) {
-  if (tokens.empty() || tokens.back() != ";")
+  if (tokens.empty() || tokens.back() != ";") {
+    if (notices().enabled()) noticeNoFinalSemicolon(tokens);
     throw StatementRejected(std::string(messages::kMissingSemicolon));
+  }
   dispatch(std::move(tokens), engine);
 }

@@ -1,9 +1,12 @@
 #include "parser/expression.h"
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "engine/errors.h"
+#include "engine/notices.h"
 #include "parser/commands.h"
 #include "parser/condition_evaluator.h"
 #include "parser/parse_records.h"
@@ -14,6 +17,23 @@ namespace {
 constexpr int kMaxNesting = 1000;
 
 Relation defaultResult() { return Relation(std::string(messages::kResultName)); }
+
+constexpr std::string_view kAlgebraWords[] = {"select", "project", "rename"};
+
+bool isAlgebraWord(std::string_view token) {
+  return std::find(std::begin(kAlgebraWords), std::end(kAlgebraWords), token) != std::end(kAlgebraWords);
+}
+
+// The algebra word that `token` is in another case, or empty.
+std::string_view algebraWordInOtherCase(std::string_view token) {
+  auto lowered = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  for (std::string_view word : kAlgebraWords)
+    if (token != word && token.size() == word.size() &&
+        std::equal(token.begin(), token.end(), word.begin(),
+                   [&](char a, char b) { return lowered(a) == b; }))
+      return word;
+  return {};
+}
 
 class Evaluator {
  public:
@@ -28,9 +48,13 @@ class Evaluator {
     if (first == "rename") return renaming(tokens, depth);
     if (const Relation* left = engine_.findRelation(first)) {
       tokens.read();
-      return operatorForm(*left, tokens, depth);
+      return operatorForm(first, *left, tokens, depth);
     }
     if (first == "(") return parenthesisedOperatorForm(tokens, depth);
+    if (std::string_view word = algebraWordInOtherCase(first); !word.empty())
+      notices().report(Notice::Cause::kAlgebraWordCase, {std::string(first), std::string(word)});
+    else
+      noticeOperand(first);
     return defaultResult();
   }
 
@@ -51,6 +75,7 @@ class Evaluator {
       return use(*stored);
     }
     if (operand == "(") return use(subExpression(tokens, depth));
+    noticeOperand(operand);
     return defaultResult();
   }
 
@@ -88,18 +113,51 @@ class Evaluator {
       return engine_.rename(names, *stored);
     }
     if (tokens.accept("(")) return engine_.rename(names, subExpression(tokens, depth));
+    noticeOperand(operand);
     return defaultResult();
   }
 
-  // NAME [ op right ]: without an operator the value is a copy of the relation.
-  Relation operatorForm(const Relation& left, TokenReader& tokens, int depth) {
+  // NAME [ op right ]: without an operator the value is a copy of the relation. `name` is
+  // the left operand as written. Whatever follows the form is left unread.
+  Relation operatorForm(std::string_view name, const Relation& left, TokenReader& tokens,
+                        int depth) {
     std::string_view op = tokens.peek();
-    if (op != "+" && op != "-" && op != "*") return left;
+    if (op != "+" && op != "-" && op != "*") {
+      // A left operand that is no stored relation has its own notice already.
+      if (notices().enabled() && engine_.isRelation(name)) noticeUnread(tokens, 0, std::string(name));
+      return left;
+    }
     tokens.read();
     std::string_view right = tokens.peek();
-    if (const Relation* stored = engine_.findRelation(right)) return apply(op, left, *stored);
-    if (right == "(") return apply(op, left, subExpression(tokens, depth));
+    std::string read = std::string(name) + " " + std::string(op) + " " + std::string(right);
+    if (const Relation* stored = engine_.findRelation(right)) {
+      noticeUnread(tokens, 1, std::move(read));
+      return apply(op, left, *stored);
+    }
+    if (right == "(") {
+      Relation value = apply(op, left, subExpression(tokens, depth));
+      noticeUnreadAfterParenthesis(tokens, std::move(read));
+      return value;
+    }
+    noticeOperand(right);
     return defaultResult();
+  }
+
+  void noticeUnread(const TokenReader& tokens, std::size_t ahead, std::string read) const {
+    ::noticeUnread(std::move(read), ahead, tokens.remaining(),
+                   [&](std::size_t k) { return tokens.peek(k); });
+  }
+
+  // `tokens` stands at a "(": what follows its ")" was not read.
+  void noticeUnreadAfterParenthesis(const TokenReader& tokens, std::string read) const {
+    if (!notices().enabled()) return;
+    int depth = 0;
+    for (std::size_t k = 0; k < tokens.remaining(); ++k) {
+      std::string_view token = tokens.peek(k);
+      if (k > 0) read.append(" ").append(token);
+      depth += token == "(" ? 1 : token == ")" ? -1 : 0;
+      if (depth == 0) return noticeUnread(tokens, k + 1, std::move(read));
+    }
   }
 
   // "(" NAME [ op right ]: the name is not looked up in advance; one that names no stored
@@ -107,13 +165,26 @@ class Evaluator {
   Relation parenthesisedOperatorForm(TokenReader& tokens, int depth) {
     tokens.read();
     if (tokens.remaining() < 2) TokenReader::incomplete();
-    return operatorForm(engine_.getTableFromName(tokens.read()), tokens, depth);
+    std::string_view name = tokens.read();
+    if (notices().enabled() && !engine_.isRelation(name)) {
+      if (isAlgebraWord(name))
+        notices().report(Notice::Cause::kAlgebraWordAsRelation, {std::string(name)});
+      else
+        noticeNotStored(name, engine_.relations());
+    }
+    return operatorForm(name, engine_.getTableFromName(name), tokens, depth);
   }
 
   Relation apply(std::string_view op, const Relation& left, const Relation& right) {
     if (op == "+") return engine_.setUnion(left, right);
     if (op == "-") return engine_.setDiff(left, right);
     return engine_.crossProduct(left, right);
+  }
+
+  // An operand that is neither stored nor "(" leaves the default result; ";" means the
+  // statement ended early, which has its own message.
+  void noticeOperand(std::string_view operand) const {
+    if (operand != ";") noticeNotStored(operand, engine_.relations());
   }
 
   DBEngine& engine_;
@@ -127,9 +198,11 @@ Relation expression(TokenReader& tokens, DBEngine& engine) {
 
 TokenList query(TokenList tokens, DBEngine& engine) {
   PRelation target{std::string(tokens[0])};
+  bool targetExists = notices().enabled() && engine.isRelation(target.getName());
   TokenReader reader(tokens, 2);
   Relation value = expression(reader, engine);
   value.setTableName(target.getName());
   engine.createTable(std::move(value));
+  if (targetExists) notices().report(Notice::Cause::kTargetExists, {target.getName()});
   return reader.rest();
 }

@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "engine/errors.h"
+#include "engine/notices.h"
 #include "parser/commands.h"
 #include "parser/expression.h"
 #include "parser/parse_records.h"
@@ -16,7 +17,10 @@ std::string typeListing(const Relation& target) {
   return listing;
 }
 
-[[noreturn]] void typeMismatch(std::string_view tried, const Relation& target) {
+[[noreturn]] void typeMismatch(std::string_view tried, const Relation& target,
+                               std::string_view value, const Attribute& column) {
+  notices().report(Notice::Cause::kInsertType,
+                   {std::string(value), column.name(), column.displayedType()});
   throw FatalError(messages::typeMismatch(tried, typeListing(target)));
 }
 
@@ -31,10 +35,10 @@ void insertLiteralTuple(TokenReader& tokens, const std::string& name, const Rela
       throw StatementRejected(messages::tooFewValues(name));
     bool quoted = token.front() == '"';
     if (column.type() == "INTEGER") {
-      if (quoted) typeMismatch("string", target);
+      if (quoted) typeMismatch("string", target, token, column);
       values.push_back(token);
     } else {
-      if (!quoted) typeMismatch("integer", target);
+      if (!quoted) typeMismatch("integer", target, token, column);
       values.push_back(quotedValue(token));
     }
     tokens.read();
@@ -57,7 +61,10 @@ TokenList insertCMD(TokenList tokens, DBEngine& engine) {
   std::string name = target.getName();
   // Writing into the lookup's stand-in would put the tuple into another relation.
   const Relation* relation = engine.findRelation(name);
-  if (relation == nullptr) throw StatementRejected(std::string(messages::kRelationNotFound));
+  if (relation == nullptr) {
+    noticeNotStored(name, engine.relations());
+    throw StatementRejected(std::string(messages::kRelationNotFound));
+  }
   if (!reader.nextIs("VALUES") || !reader.nextIs("FROM", 1))
     throw StatementRejected(messages::syntaxError(2));
   reader.read();

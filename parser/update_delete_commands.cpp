@@ -1,6 +1,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/notices.h"
 #include "parser/commands.h"
 #include "parser/parse_records.h"
 #include "parser/token_reader.h"
@@ -15,7 +16,10 @@ TokenList updateCMD(TokenList tokens, DBEngine&) {
   TokenReader reader(tokens);
   PRelation relation{std::string(reader.read())};
   if (!reader.accept("SET")) throw StatementRejected(messages::syntaxError(1));
-  if (!reader.accept("(")) return reader.rest();
+  if (!reader.accept("(")) {
+    notices().report(Notice::Cause::kNoDataChanged, {"UPDATE"});
+    return reader.rest();
+  }
   std::vector<PAttribute> assignments;
   std::vector<std::string> values;
   while (reader.remaining() > 0 && !reader.nextIs(")")) {
@@ -27,6 +31,7 @@ TokenList updateCMD(TokenList tokens, DBEngine&) {
     }
     reader.accept(",");
   }
+  notices().report(Notice::Cause::kNoDataChanged, {"UPDATE"});
   return reader.rest();
 }
 
@@ -35,5 +40,6 @@ TokenList deleteCMD(TokenList tokens, DBEngine&) {
   TokenReader reader(tokens);
   if (!reader.accept("FROM")) throw StatementRejected(messages::syntaxError());
   PRelation relation{std::string(reader.peek())};  // FROM is never the last token: ";" is
+  notices().report(Notice::Cause::kNoDataChanged, {"DELETE FROM"});
   return reader.rest();
 }

@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "capture.h"
+#include "engine/db_engine.h"
+#include "relations.h"
+#include "table/cancellation.h"
+
+namespace {
+
+// What a statement may change: each relation's name and tuples in catalogue order, and the log.
+struct State {
+  std::vector<std::pair<std::string, std::vector<Tuple>>> relations;
+  std::vector<std::string> log;
+  bool operator==(const State&) const = default;
+};
+
+State stateOf(const DBEngine& engine) {
+  State state;
+  for (const Relation& relation : engine.relations())
+    state.relations.emplace_back(relation.tableName(), tuplesOf(relation));
+  state.log.assign(engine.commands().begin(), engine.commands().end());
+  return state;
+}
+
+// Twin twice (the second one tuple longer), then Other, and a log of two lines.
+class UndoTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    engine.createTable(makeRelation("Twin", {"A", "B"}, {{"first", "1"}}));
+    engine.createTable(makeRelation("Twin", {"A", "B"}, {{"second", "2"}, {"second", "3"}}));
+    engine.createTable(makeRelation("Other", {"A", "B"}, {{"x", "y"}}));
+    engine.storeCommands("one");
+    engine.storeCommands("two");
+  }
+  DBEngine engine;
+};
+
+TEST_F(UndoTest, UndoPutsBackTheCatalogueAndTheLogAfterEveryKindOfChange) {
+  State before = stateOf(engine);
+  engine.beginUndoable();
+  engine.storeCommands("three");
+  engine.insertValues("Twin", std::vector<std::string>{"new", "4"});
+  engine.createTable(makeRelation("Added", {"A", "B"}, {{"z", "z"}}));
+  engine.insertRelation("Twin", *engine.findRelation("Other"));
+  engine.deleteRelation("Twin");
+  engine.insertValues("Other", std::vector<std::string>{"more", "5"});
+  engine.createTable(makeRelation("Twin", {"A", "B"}));
+  engine.storeCommands("four");
+  ASSERT_NE(stateOf(engine), before);
+  engine.undo();
+  EXPECT_EQ(stateOf(engine), before);
+  // The log goes on from where it was put back.
+  EXPECT_EQ(engine.storeCommands("five"), "five");
+  EXPECT_EQ(engine.commands().size(), 3u);
+}
+
+TEST_F(UndoTest, ChangesAfterEndUndoableStay) {
+  engine.beginUndoable();
+  engine.endUndoable();
+  engine.insertValues("Other", std::vector<std::string>{"kept", "1"});
+  engine.deleteRelation("Twin");
+  State after = stateOf(engine);
+  EXPECT_EQ(after.relations.size(), 1u);
+  EXPECT_EQ(after.relations[0].second.size(), 2u);
+}
+
+TEST_F(UndoTest, ForgetNewestCommandDropsOnlyTheLastLine) {
+  engine.forgetNewestCommand();
+  EXPECT_EQ(stateOf(engine).log, std::vector<std::string>{"one"});
+}
+
+// A raised flag stops each long operator; a lowered one lets it run to the end.
+TEST(CancellationTest, ARaisedFlagStopsTheOperatorsLoops) {
+  DBEngine engine;
+  std::vector<Tuple> rows;
+  for (int i = 0; i < 10000; ++i) rows.push_back({numbered("v", i)});
+  Relation big = makeRelation("Big", {"A"}, rows);
+  Relation other = makeRelation("Big", {"A"}, {{"w"}});
+  cancellation::requested = 1;
+  EXPECT_THROW(engine.crossProduct(big, other), StatementCancelled);
+  EXPECT_THROW(engine.setUnion(big, other), StatementCancelled);
+  EXPECT_THROW(engine.setDiff(big, other), StatementCancelled);
+  bool displayStopped = false;
+  captureOutput([&] {
+    try {
+      big.display();
+    } catch (const StatementCancelled&) {
+      displayStopped = true;
+    }
+  });
+  EXPECT_TRUE(displayStopped);
+  cancellation::requested = 0;
+  EXPECT_EQ(engine.crossProduct(big, other).tupleCount(), 10000u);
+}
+
+}  // namespace
