@@ -34,9 +34,11 @@ class PipedInput {
 };
 
 // After the statement's own output, a line for each thing it noticed that its author may not
-// have meant.
-void printHints() {
+// have meant. Of a cancelled statement, which has left nothing behind, only where a replay
+// stopped is worth saying.
+void printHints(bool cancelled) {
   for (const Notice& notice : notices().take()) {
+    if (cancelled && notice.cause != Notice::Cause::kReplayStopped) continue;
     if (!out().atLineStart()) out() << '\n';
     out() << hintText(notice) << '\n';
   }
@@ -56,6 +58,7 @@ int runSession(Input& input, DBEngine& engine, bool atTerminal) {
       continue;
     }
     if (atTerminal) engine.beginUndoable();
+    bool cancelled = false;
     try {
       parse(*line, engine);
     } catch (const FatalError& fatal) {
@@ -64,7 +67,7 @@ int runSession(Input& input, DBEngine& engine, bool atTerminal) {
       engine.forgetNewestCommand();
     } catch (const StatementCancelled&) {
       engine.undo();
-      notices().take();
+      cancelled = true;
       if (!out().atLineStart()) out() << '\n';
       out() << messages::kCancelled;
     } catch (const ExitRequested&) {
@@ -72,7 +75,7 @@ int runSession(Input& input, DBEngine& engine, bool atTerminal) {
     }
     if (atTerminal) {
       engine.endUndoable();
-      printHints();
+      printHints(cancelled);
     }
   }
   return 0;

@@ -81,8 +81,9 @@ void noticeReplayStopped(const std::string& path, std::size_t at, LineReader& li
 TokenList showCMD(TokenList tokens, DBEngine& engine) {
   if (const Relation* stored = engine.findRelation(tokens.front())) {
     // SHOW R + S ; shows R alone.
-    noticeUnread("SHOW " + std::string(tokens.front()), 1, tokens.size(),
-                 [&](std::size_t k) { return tokens[k]; });
+    if (notices().enabled())
+      noticeUnread("SHOW " + std::string(tokens.front()), 1, tokens.size(),
+                   [&](std::size_t k) { return tokens[k]; });
     stored->display();
     return withoutFirst(tokens);
   }

@@ -38,6 +38,9 @@ void noticeNoStatement(std::string_view first) {
   for (const auto& [word, handler] : kCommands)
     if (sameIgnoringCase(first, word))
       return notices().report(Notice::Cause::kCommandWordCase, {std::string(first), std::string(word)});
+  // HELP ; is the terminal's own statement, answered before it would reach here.
+  if (first != "HELP" && sameIgnoringCase(first, "HELP"))
+    return notices().report(Notice::Cause::kCommandWordCase, {std::string(first), "HELP"});
   notices().report(Notice::Cause::kNotAStatement, {std::string(first)});
 }
 

@@ -129,14 +129,14 @@ class Evaluator {
     }
     tokens.read();
     std::string_view right = tokens.peek();
-    std::string read = std::string(name) + " " + std::string(op) + " " + std::string(right);
+    auto read = [&] { return std::string(name) + " " + std::string(op) + " " + std::string(right); };
     if (const Relation* stored = engine_.findRelation(right)) {
-      noticeUnread(tokens, 1, std::move(read));
+      if (notices().enabled()) noticeUnread(tokens, 1, read());
       return apply(op, left, *stored);
     }
     if (right == "(") {
       Relation value = apply(op, left, subExpression(tokens, depth));
-      noticeUnreadAfterParenthesis(tokens, std::move(read));
+      if (notices().enabled()) noticeUnreadAfterParenthesis(tokens, read());
       return value;
     }
     noticeOperand(right);
@@ -150,7 +150,6 @@ class Evaluator {
 
   // `tokens` stands at a "(": what follows its ")" was not read.
   void noticeUnreadAfterParenthesis(const TokenReader& tokens, std::string read) const {
-    if (!notices().enabled()) return;
     int depth = 0;
     for (std::size_t k = 0; k < tokens.remaining(); ++k) {
       std::string_view token = tokens.peek(k);

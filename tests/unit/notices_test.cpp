@@ -62,6 +62,7 @@ TEST_F(NoticesTest, EachMistakeIsNoticedWithWhatTheHintNames) {
       {"show S ;", {{Cause::kCommandWordCase, {"show", "SHOW"}}}},
       {"insert INTO S VALUES FROM ( 2 , \"b\" ) ;", {{Cause::kCommandWordCase, {"insert", "INSERT"}}}},
       {"quit ;", {{Cause::kNotAStatement, {"quit"}}}},
+      {"help ;", {{Cause::kCommandWordCase, {"help", "HELP"}}}},
       {"SHOW S;", {{Cause::kSemicolonAttached, {"S;"}}}},
       {"SHOW S", {{Cause::kNoFinalSemicolon, {"S"}}}},
       {"SHOW Ss ;", {{Cause::kRelationNotStored, {"Ss", "S"}}}},
