@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -94,6 +97,26 @@ TEST(CancellationTest, ARaisedFlagStopsTheOperatorsLoops) {
   EXPECT_TRUE(displayStopped);
   cancellation::requested = 0;
   EXPECT_EQ(engine.crossProduct(big, other).tupleCount(), 10000u);
+}
+
+TEST(CancellationTest, ACancelledSaveLeavesTheEarlierFileWhole) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::path(testing::TempDir()) / "cancelled_save";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const std::string name = (dir / "work").string();
+  std::ofstream(name + ".txt") << "CREATE TABLE Old ( a INTEGER ) PRIMARY KEY ( a ) ;\n";
+  DBEngine engine;
+  for (int i = 0; i < 10000; ++i) engine.storeCommands(numbered("INSERT INTO Old VALUES FROM ( ", i) + " ) ;");
+  engine.storeCommands("SAVE " + name + " ;");
+  cancellation::requested = 1;
+  EXPECT_THROW(engine.save(name), StatementCancelled);
+  cancellation::requested = 0;
+  std::stringstream kept;
+  kept << std::ifstream(name + ".txt").rdbuf();
+  EXPECT_EQ(kept.str(), "CREATE TABLE Old ( a INTEGER ) PRIMARY KEY ( a ) ;\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);  // no temporary left
+  fs::remove_all(dir);
 }
 
 }  // namespace
