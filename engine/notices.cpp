@@ -6,6 +6,7 @@
 
 void Notices::report(Notice::Cause cause, std::vector<std::string> details) {
   if (!enabled_) return;
+  if (waiting_.size() >= kMostWaiting && cause != Notice::Cause::kReplayStopped) return;
   Notice notice{cause, std::move(details)};
   if (std::find(waiting_.begin(), waiting_.end(), notice) == waiting_.end())
     waiting_.push_back(std::move(notice));
@@ -47,7 +48,7 @@ bool beginsWithAnyCase(std::string_view text, std::string_view prefix) {
 }  // namespace
 
 void noticeNotStored(std::string_view name, const std::vector<Relation>& catalogue) {
-  if (!notices().enabled()) return;
+  if (!notices().wantsMore()) return;
   std::vector<std::string_view> names;
   for (const Relation& relation : catalogue) names.push_back(relation.tableName());
   std::vector<std::string> details{std::string(name)};
@@ -56,7 +57,7 @@ void noticeNotStored(std::string_view name, const std::vector<Relation>& catalog
 }
 
 void noticeNoColumn(std::string_view name, const Relation& relation) {
-  if (!notices().enabled()) return;
+  if (!notices().wantsMore()) return;
   std::vector<std::string> details{std::string(name), relation.tableName()};
   for (const Attribute& column : relation.attributes()) details.push_back(column.name());
   notices().report(Notice::Cause::kAttributeNotFound, std::move(details));

@@ -41,14 +41,19 @@ struct Notice {
 class Notices {
  public:
   bool enabled() const { return enabled_; }
+  // Enabled, and with room for a notice other than where a replay stopped.
+  bool wantsMore() const { return enabled_ && waiting_.size() < kMostWaiting; }
   void setEnabled(bool enabled) { enabled_ = enabled; }
-  // Records the notice unless disabled or an equal one is waiting already. Where the details
-  // cost something to find, test enabled() first.
+  // Records the notice unless disabled, an equal one is waiting already or a screenful are
+  // (where a replay stopped is always recorded).
+  // Where the details cost something to find, test enabled() first.
   void report(Notice::Cause cause, std::vector<std::string> details);
   // The notices recorded since the last call, in order.
   std::vector<Notice> take();
 
  private:
+  // A replay of a million mistaken lines explains a screenful of them, not a million.
+  static constexpr std::size_t kMostWaiting = 20;
   bool enabled_ = false;
   std::vector<Notice> waiting_;
 };

@@ -124,6 +124,19 @@ TEST_F(NoticesTest, AReplayThatStopsSaysAtWhichLineAndHowManyFollow) {
   std::remove((name + ".txt").c_str());
 }
 
+TEST_F(NoticesTest, AReplayOfManyMistakesNoticesAScreenfulAndWhereItStopped) {
+  const std::string name = testing::TempDir() + "notices_many";
+  {
+    std::ofstream file(name + ".txt");
+    for (int i = 0; i < 5000; ++i) file << "SHOW Missing" << i << " ;\n";
+    file << "show S ;\n";
+  }
+  std::vector<Notice> noticed = noticesOf("OPEN " + name + " ;");
+  ASSERT_LE(noticed.size(), 21u);
+  EXPECT_EQ(noticed.back(), (Notice{Cause::kReplayStopped, {name + ".txt", "5001", "0"}}));
+  std::remove((name + ".txt").c_str());
+}
+
 TEST(NoticesDisabledTest, NothingIsRecordedOutsideATerminal) {
   DBEngine engine;
   captureOutput([&] {
