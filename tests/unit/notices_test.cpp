@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -10,6 +9,7 @@
 #include "engine/errors.h"
 #include "engine/notices.h"
 #include "parser/dispatch.h"
+#include "scratch_directory.h"
 
 // A failure shows the notice as its cause and details.
 void PrintTo(const Notice& notice, std::ostream* os) {
@@ -116,16 +116,17 @@ TEST_F(NoticesTest, WellFormedStatementsNoticeNothing) {
 }
 
 TEST_F(NoticesTest, AReplayThatStopsSaysAtWhichLineAndHowManyFollow) {
-  const std::string name = testing::TempDir() + "notices_replay";
+  ScratchDirectory scratch;
+  const std::string name = (scratch.path() / "replay").string();
   std::ofstream(name + ".txt") << "SHOW S ;\nshow S ;\nSHOW S ;\nSHOW S ;\n";
   EXPECT_EQ(noticesOf("OPEN " + name + " ;"),
             (std::vector<Notice>{{Cause::kCommandWordCase, {"show", "SHOW"}},
                                  {Cause::kReplayStopped, {name + ".txt", "2", "2"}}}));
-  std::remove((name + ".txt").c_str());
 }
 
 TEST_F(NoticesTest, AReplayOfManyMistakesNoticesAScreenfulAndWhereItStopped) {
-  const std::string name = testing::TempDir() + "notices_many";
+  ScratchDirectory scratch;
+  const std::string name = (scratch.path() / "many").string();
   {
     std::ofstream file(name + ".txt");
     for (int i = 0; i < 5000; ++i) file << "SHOW Missing" << i << " ;\n";
@@ -134,7 +135,6 @@ TEST_F(NoticesTest, AReplayOfManyMistakesNoticesAScreenfulAndWhereItStopped) {
   std::vector<Notice> noticed = noticesOf("OPEN " + name + " ;");
   ASSERT_LE(noticed.size(), 21u);
   EXPECT_EQ(noticed.back(), (Notice{Cause::kReplayStopped, {name + ".txt", "5001", "0"}}));
-  std::remove((name + ".txt").c_str());
 }
 
 TEST(NoticesDisabledTest, NothingIsRecordedOutsideATerminal) {

@@ -9,6 +9,7 @@
 #include "capture.h"
 #include "engine/db_engine.h"
 #include "relations.h"
+#include "scratch_directory.h"
 #include "table/cancellation.h"
 
 namespace {
@@ -101,9 +102,8 @@ TEST(CancellationTest, ARaisedFlagStopsTheOperatorsLoops) {
 
 TEST(CancellationTest, ACancelledSaveLeavesTheEarlierFileWhole) {
   namespace fs = std::filesystem;
-  const fs::path dir = fs::path(testing::TempDir()) / "cancelled_save";
-  fs::remove_all(dir);
-  fs::create_directories(dir);
+  ScratchDirectory scratch;
+  const fs::path& dir = scratch.path();
   const std::string name = (dir / "work").string();
   std::ofstream(name + ".txt") << "CREATE TABLE Old ( a INTEGER ) PRIMARY KEY ( a ) ;\n";
   DBEngine engine;
@@ -116,7 +116,6 @@ TEST(CancellationTest, ACancelledSaveLeavesTheEarlierFileWhole) {
   kept << std::ifstream(name + ".txt").rdbuf();
   EXPECT_EQ(kept.str(), "CREATE TABLE Old ( a INTEGER ) PRIMARY KEY ( a ) ;\n");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);  // no temporary left
-  fs::remove_all(dir);
 }
 
 }  // namespace
