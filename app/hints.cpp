@@ -17,9 +17,20 @@ std::string listed(Details::const_iterator begin, Details::const_iterator end) {
 
 // What was probably meant by an operator or connective that is none.
 constexpr std::array<std::pair<std::string_view, std::string_view>, 14> kMeant{{
-    {"=", "=="},  {"<>", "!="}, {"=!", "!="}, {"=<", "<="},  {"=>", ">="},
-    {"and", "&&"}, {"AND", "&&"}, {"&", "&&"}, {"or", "||"}, {"OR", "||"},
-    {"|", "||"},  {"not", "!="}, {"eq", "=="}, {"===", "=="},
+    {"=", "=="},
+    {"<>", "!="},
+    {"=!", "!="},
+    {"=<", "<="},
+    {"=>", ">="},
+    {"and", "&&"},
+    {"AND", "&&"},
+    {"&", "&&"},
+    {"or", "||"},
+    {"OR", "||"},
+    {"|", "||"},
+    {"not", "!="},
+    {"eq", "=="},
+    {"===", "=="},
 }};
 
 std::string meant(std::string_view written, std::string_view otherwise) {
@@ -31,8 +42,8 @@ std::string meant(std::string_view written, std::string_view otherwise) {
 // R + S - T: the unread "- T" belongs in parentheses around the last operand read.
 std::string regrouped(const std::string& read, const std::string& rest) {
   std::size_t last = read.rfind(' ');
-  bool operatorFollows = rest.size() > 1 && (rest[0] == '+' || rest[0] == '-' || rest[0] == '*') &&
-                         rest[1] == ' ';
+  bool operatorFollows =
+      rest.size() > 1 && (rest[0] == '+' || rest[0] == '-' || rest[0] == '*') && rest[1] == ' ';
   if (last == std::string::npos || !operatorFollows || read.back() == ')')
     return "the expression ends after its right operand";
   return "one operator is applied at each level; write " + read.substr(0, last + 1) + "( " +
@@ -44,8 +55,8 @@ std::string quotingFix(const Details& d) {
   std::string bare = quoted ? d[0].substr(1, d[0].find('"', 1) - 1) : d[0];
   if (quoted)
     return "column " + d[1] + " is " + d[2] + ": its values are written without quotes, " + bare;
-  return "column " + d[1] + " is " + d[2] + ": its values are written in double quotes, \"" +
-         bare + "\"";
+  return "column " + d[1] + " is " + d[2] + ": its values are written in double quotes, \"" + bare +
+         "\"";
 }
 
 struct Hint {
@@ -56,7 +67,9 @@ struct Hint {
 // One entry a cause, in the order of the causes.
 constexpr Hint kHints[] = {
     {Cause::kCommandWordCase,
-     [](const Details& d) { return "command words are upper case: write " + d[1] + ", not " + d[0]; }},
+     [](const Details& d) {
+       return "command words are upper case: write " + d[1] + ", not " + d[0];
+     }},
     {Cause::kAlgebraWordCase,
      [](const Details& d) {
        return "select, project and rename are lower case: write " + d[1] + ", not " + d[0];
@@ -91,8 +104,10 @@ constexpr Hint kHints[] = {
      }},
     {Cause::kUnquotedOperand,
      [](const Details& d) {
-       return d[0] + " is neither a column nor a quoted value, so nothing was filtered from "
-                     "there on; write \"" + d[0] + "\"";
+       return d[0] +
+              " is neither a column nor a quoted value, so nothing was filtered from "
+              "there on; write \"" +
+              d[0] + "\"";
      }},
     {Cause::kBlankInValue,
      [](const Details& d) {
@@ -111,9 +126,10 @@ constexpr Hint kHints[] = {
      }},
     {Cause::kTargetExists,
      [](const Details& d) {
-       return "a relation named " + d[0] + " was stored already: the new one is stored after it "
-              "and SHOW " + d[0] + " ; shows the older one; CLOSE " + d[0] +
-              " ; first to replace it";
+       return "a relation named " + d[0] +
+              " was stored already: the new one is stored after it "
+              "and SHOW " +
+              d[0] + " ; shows the older one; CLOSE " + d[0] + " ; first to replace it";
      }},
     {Cause::kTokensLeftOver,
      [](const Details& d) { return d[1] + " was not read: " + regrouped(d[0], d[1]); }},
@@ -121,7 +137,8 @@ constexpr Hint kHints[] = {
      [](const Details& d) {
        return "only NAME op operand is read after this (, so " + d[0] +
               " was looked up as a relation name; store the inner result first "
-              "(T <- " + d[0] + " ... ;) and write its name here";
+              "(T <- " +
+              d[0] + " ... ;) and write its name here";
      }},
     {Cause::kNoDataChanged,
      [](const Details& d) { return d[0] + " only checks its syntax: it changes no data"; }},

@@ -24,8 +24,8 @@ namespace {
 
 // Offered whatever the case typed: `sh` completes to SHOW.
 constexpr std::array<std::wstring_view, 22> kWords{
-    L"CREATE", L"TABLE",   L"INSERT", L"INTO",  L"VALUES", L"FROM",    L"RELATION", L"UPDATE",
-    L"SET",    L"DELETE",  L"SHOW",   L"OPEN",  L"SAVE",   L"CLOSE",   L"EXIT",     L"HELP",
+    L"CREATE",  L"TABLE",  L"INSERT", L"INTO",   L"VALUES",  L"FROM",   L"RELATION", L"UPDATE",
+    L"SET",     L"DELETE", L"SHOW",   L"OPEN",   L"SAVE",    L"CLOSE",  L"EXIT",     L"HELP",
     L"PRIMARY", L"KEY",    L"WHERE",  L"select", L"project", L"rename",
 };
 

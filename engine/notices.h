@@ -80,7 +80,8 @@ void noticeUnread(std::string read, std::size_t ahead, std::size_t count, TokenA
     depth += token == "(" ? 1 : token == ")" ? -1 : 0;
     rest.append(rest.empty() ? "" : " ").append(token);
   }
-  if (!rest.empty()) notices().report(Notice::Cause::kTokensLeftOver, {std::move(read), std::move(rest)});
+  if (!rest.empty())
+    notices().report(Notice::Cause::kTokensLeftOver, {std::move(read), std::move(rest)});
 }
 
 // The candidates most like `name`, at most three, closest first, then in the order given: those

@@ -28,8 +28,8 @@ class UndoJournal {
  private:
   struct Change {
     enum class Kind { kAdded, kGrown, kRemoved } kind;
-    std::size_t index;        // the relation's place when it changed
-    std::size_t firstCount;   // kGrown: its columns' value counts start here in counts_
+    std::size_t index;       // the relation's place when it changed
+    std::size_t firstCount;  // kGrown: its columns' value counts start here in counts_
   };
   bool active_ = false;
   std::vector<Change> changes_;

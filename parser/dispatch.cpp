@@ -30,14 +30,16 @@ constexpr std::array<std::pair<std::string_view, Handler>, 9> kCommands{{
 
 bool sameIgnoringCase(std::string_view a, std::string_view b) {
   auto lowered = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lowered(x) == lowered(y); });
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) {
+           return lowered(x) == lowered(y);
+         });
 }
 
 void noticeNoStatement(std::string_view first) {
   for (const auto& [word, handler] : kCommands)
     if (sameIgnoringCase(first, word))
-      return notices().report(Notice::Cause::kCommandWordCase, {std::string(first), std::string(word)});
+      return notices().report(Notice::Cause::kCommandWordCase,
+                              {std::string(first), std::string(word)});
   // HELP ; is the terminal's own statement, answered before it would reach here.
   if (first != "HELP" && sameIgnoringCase(first, "HELP"))
     return notices().report(Notice::Cause::kCommandWordCase, {std::string(first), "HELP"});

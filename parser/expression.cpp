@@ -21,7 +21,8 @@ Relation defaultResult() { return Relation(std::string(messages::kResultName)); 
 constexpr std::string_view kAlgebraWords[] = {"select", "project", "rename"};
 
 bool isAlgebraWord(std::string_view token) {
-  return std::find(std::begin(kAlgebraWords), std::end(kAlgebraWords), token) != std::end(kAlgebraWords);
+  return std::find(std::begin(kAlgebraWords), std::end(kAlgebraWords), token) !=
+         std::end(kAlgebraWords);
 }
 
 // The algebra word that `token` is in another case, or empty.
@@ -124,12 +125,15 @@ class Evaluator {
     std::string_view op = tokens.peek();
     if (op != "+" && op != "-" && op != "*") {
       // A left operand that is no stored relation has its own notice already.
-      if (notices().enabled() && engine_.isRelation(name)) noticeUnread(tokens, 0, std::string(name));
+      if (notices().enabled() && engine_.isRelation(name))
+        noticeUnread(tokens, 0, std::string(name));
       return left;
     }
     tokens.read();
     std::string_view right = tokens.peek();
-    auto read = [&] { return std::string(name) + " " + std::string(op) + " " + std::string(right); };
+    auto read = [&] {
+      return std::string(name) + " " + std::string(op) + " " + std::string(right);
+    };
     if (const Relation* stored = engine_.findRelation(right)) {
       if (notices().enabled()) noticeUnread(tokens, 1, read());
       return apply(op, left, *stored);

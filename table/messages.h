@@ -135,7 +135,8 @@ inline constexpr std::string_view kHelpRelations = "Stored relations:\n";
 inline constexpr std::string_view kHelpNoRelations = "Stored relations: none\n";
 // "  R, 3 tuples", then each column with helpColumn, then an end of line.
 inline std::string helpRelation(std::string_view name, std::size_t tuples) {
-  return "  " + std::string(name) + ", " + std::to_string(tuples) + (tuples == 1 ? " tuple" : " tuples");
+  return "  " + std::string(name) + ", " + std::to_string(tuples) +
+         (tuples == 1 ? " tuple" : " tuples");
 }
 inline std::string helpColumn(bool first, std::string_view name, std::string_view type, bool key) {
   return (first ? ": " : ", ") + std::string(name) + " " + std::string(type) + (key ? " key" : "");

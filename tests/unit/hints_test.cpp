@@ -31,21 +31,26 @@ const Case kCases[] = {
      "ones)"},
     {{Cause::kAttributeNotFound, {"Nme", "S", "Id", "Name"}},
      "hint: S has no column Nme; its columns: Id, Name"},
-    {{Cause::kAttributeNotFound, {"a", "TEMP"}}, "hint: TEMP has no column a; it has no columns at all"},
+    {{Cause::kAttributeNotFound, {"a", "TEMP"}},
+     "hint: TEMP has no column a; it has no columns at all"},
     {{Cause::kUnquotedOperand, {"1"}},
      "hint: 1 is neither a column nor a quoted value, so nothing was filtered from there on; "
      "write \"1\""},
     {{Cause::kBlankInValue, {"\"Turkey", "Sandwich\""}},
      "hint: a value holds no blank: \"Turkey Sandwich\" are two tokens, so the value is Turkey "
      "and the condition ended at Sandwich\""},
-    {{Cause::kUnknownOperator, {"="}}, "hint: = is no comparison operator, so it filtered nothing; write =="},
-    {{Cause::kUnknownOperator, {"<>"}}, "hint: <> is no comparison operator, so it filtered nothing; write !="},
+    {{Cause::kUnknownOperator, {"="}},
+     "hint: = is no comparison operator, so it filtered nothing; write =="},
+    {{Cause::kUnknownOperator, {"<>"}},
+     "hint: <> is no comparison operator, so it filtered nothing; write !="},
     {{Cause::kUnknownOperator, {"~"}},
-     "hint: ~ is no comparison operator, so it filtered nothing; the operators are == != < <= > >="},
+     "hint: ~ is no comparison operator, so it filtered nothing; the operators are == != < <= > "
+     ">="},
     {{Cause::kUnknownConnective, {"and"}},
      "hint: and is no connective, so the condition ended before it; write &&"},
     {{Cause::kUnknownConnective, {"then"}},
-     "hint: then is no connective, so the condition ended before it; join comparisons with && or ||"},
+     "hint: then is no connective, so the condition ended before it; join comparisons with && or "
+     "||"},
     {{Cause::kTargetExists, {"X"}},
      "hint: a relation named X was stored already: the new one is stored after it and SHOW X ; "
      "shows the older one; CLOSE X ; first to replace it"},

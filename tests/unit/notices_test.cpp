@@ -1,3 +1,5 @@
+#include "engine/notices.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -7,7 +9,6 @@
 #include "capture.h"
 #include "engine/db_engine.h"
 #include "engine/errors.h"
-#include "engine/notices.h"
 #include "parser/dispatch.h"
 #include "scratch_directory.h"
 
@@ -28,7 +29,8 @@ class NoticesTest : public testing::Test {
  protected:
   void SetUp() override {
     for (const char* name : {"S", "R", "T"}) {
-      run(std::string("CREATE TABLE ") + name + " ( Id INTEGER , Name VARCHAR(8) ) PRIMARY KEY ( Id ) ;");
+      run(std::string("CREATE TABLE ") + name +
+          " ( Id INTEGER , Name VARCHAR(8) ) PRIMARY KEY ( Id ) ;");
       run(std::string("INSERT INTO ") + name + " VALUES FROM ( 1 , \"a\" ) ;");
     }
     notices().setEnabled(true);
@@ -60,7 +62,8 @@ struct Case {
 TEST_F(NoticesTest, EachMistakeIsNoticedWithWhatTheHintNames) {
   const Case cases[] = {
       {"show S ;", {{Cause::kCommandWordCase, {"show", "SHOW"}}}},
-      {"insert INTO S VALUES FROM ( 2 , \"b\" ) ;", {{Cause::kCommandWordCase, {"insert", "INSERT"}}}},
+      {"insert INTO S VALUES FROM ( 2 , \"b\" ) ;",
+       {{Cause::kCommandWordCase, {"insert", "INSERT"}}}},
       {"quit ;", {{Cause::kNotAStatement, {"quit"}}}},
       {"help ;", {{Cause::kCommandWordCase, {"help", "HELP"}}}},
       {"SHOW S;", {{Cause::kSemicolonAttached, {"S;"}}}},
@@ -70,14 +73,16 @@ TEST_F(NoticesTest, EachMistakeIsNoticedWithWhatTheHintNames) {
       {"X1 <- select ( Id == \"1\" ) Qqq ;", {{Cause::kRelationNotStored, {"Qqq"}}}},
       {"X2 <- R + Zz ;", {{Cause::kRelationNotStored, {"Zz"}}}},
       {"X3 <- ( Zz + R ) ;", {{Cause::kRelationNotStored, {"Zz"}}}},
-      {"X4 <- select ( Nme == \"a\" ) S ;", {{Cause::kAttributeNotFound, {"Nme", "S", "Id", "Name"}}}},
+      {"X4 <- select ( Nme == \"a\" ) S ;",
+       {{Cause::kAttributeNotFound, {"Nme", "S", "Id", "Name"}}}},
       {"X5 <- project ( Id , Nme ) S ;", {{Cause::kAttributeNotFound, {"Nme", "S", "Id", "Name"}}}},
       {"X6 <- select ( Id > 1 ) S ;", {{Cause::kUnquotedOperand, {"1"}}}},
       {"X7 <- select ( Name == \"Turkey Sandwich\" ) S ;",
        {{Cause::kBlankInValue, {"\"Turkey", "Sandwich\""}}}},
       {"X8 <- select ( Id = \"1\" ) S ;", {{Cause::kUnknownOperator, {"="}}}},
       {"X9 <- select ( Id <> \"1\" ) S ;", {{Cause::kUnknownOperator, {"<>"}}}},
-      {"X10 <- select ( Id == \"1\" and Name == \"a\" ) S ;", {{Cause::kUnknownConnective, {"and"}}}},
+      {"X10 <- select ( Id == \"1\" and Name == \"a\" ) S ;",
+       {{Cause::kUnknownConnective, {"and"}}}},
       {"R <- S ;", {{Cause::kTargetExists, {"R"}}}},
       {"X11 <- R + S - T ;", {{Cause::kTokensLeftOver, {"R + S", "- T"}}}},
       {"X12 <- R + ( S - T ) * R ;", {{Cause::kTokensLeftOver, {"R + ( S - T )", "* R"}}}},
@@ -90,7 +95,8 @@ TEST_F(NoticesTest, EachMistakeIsNoticedWithWhatTheHintNames) {
       {"DELETE FROM S WHERE Id == 1 ;", {{Cause::kNoDataChanged, {"DELETE FROM"}}}},
       {"INSERT INTO S VALUES FROM ( \"2\" , \"b\" ) ;",
        {{Cause::kInsertType, {"\"2\"", "Id", "INTEGER"}}}},
-      {"INSERT INTO S VALUES FROM ( 2 , b ) ;", {{Cause::kInsertType, {"b", "Name", "VARCHAR(8)"}}}},
+      {"INSERT INTO S VALUES FROM ( 2 , b ) ;",
+       {{Cause::kInsertType, {"b", "Name", "VARCHAR(8)"}}}},
   };
   for (const Case& c : cases) EXPECT_EQ(noticesOf(c.line), c.notices) << c.line;
 }

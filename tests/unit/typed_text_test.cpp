@@ -31,8 +31,8 @@ TEST(TypedTextTest, EveryByteComesBackAsTyped) {
   };
   const Case cases[] = {
       {"C.UTF-8", "caf\xc3\xa9\xe2\x86\x92x", 6},  // café→x
-      {"C.UTF-8", "caf\xe9!", 5},                   // a Latin-1 byte
-      {"C.UTF-8", "ab\xe2\x86", 4},                 // a character cut short at the end
+      {"C.UTF-8", "caf\xe9!", 5},                  // a Latin-1 byte
+      {"C.UTF-8", "ab\xe2\x86", 4},                // a character cut short at the end
       {"C.UTF-8", std::string("a\0b", 3), 3},
       {"C.UTF-8", "\xff\xfe\x80", 3},
       {"C", "caf\xc3\xa9\xe2\x86\x92x", 9},  // no multibyte characters: a byte each

@@ -107,7 +107,8 @@ TEST(CancellationTest, ACancelledSaveLeavesTheEarlierFileWhole) {
   const std::string name = (dir / "work").string();
   std::ofstream(name + ".txt") << "CREATE TABLE Old ( a INTEGER ) PRIMARY KEY ( a ) ;\n";
   DBEngine engine;
-  for (int i = 0; i < 10000; ++i) engine.storeCommands(numbered("INSERT INTO Old VALUES FROM ( ", i) + " ) ;");
+  for (int i = 0; i < 10000; ++i)
+    engine.storeCommands(numbered("INSERT INTO Old VALUES FROM ( ", i) + " ) ;");
   engine.storeCommands("SAVE " + name + " ;");
   cancellation::requested = 1;
   EXPECT_THROW(engine.save(name), StatementCancelled);
@@ -115,7 +116,8 @@ TEST(CancellationTest, ACancelledSaveLeavesTheEarlierFileWhole) {
   std::stringstream kept;
   kept << std::ifstream(name + ".txt").rdbuf();
   EXPECT_EQ(kept.str(), "CREATE TABLE Old ( a INTEGER ) PRIMARY KEY ( a ) ;\n");
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);  // no temporary left
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()),
+            1);  // no temporary left
 }
 
 }  // namespace
