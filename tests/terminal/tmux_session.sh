@@ -251,6 +251,9 @@ cancel 'P <- A * B ;' 0.2
 clear
 cancel 'SHOW M ;' 0.3
 clear
+# A chain of comparisons shows each intermediate result: a long display inside a selection.
+cancel 'S <- select ( x >= "5" && x != "7" ) M ;' 0.3
+clear
 cancel 'OPEN long ;' 0.5
 tm capture-pane -p | grep -q '^hint: the replay of long.txt stopped at its line [0-9]*; [0-9]* lines after it were not replayed.$' ||
   fail "the cancelled OPEN does not say where it stopped"
