@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -12,6 +13,39 @@
 namespace {
 
 constexpr std::size_t kBufferSize = 1 << 20;
+
+// The signals that end the program by default, and SIGXFSZ, which would end it when the file
+// outgrows the size limit: ignored, so that the write fails instead and the save is refused.
+constexpr std::array<int, 5> kEndingSignals{SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGXFSZ};
+
+// The temporary file of the save in progress, for the signal handler; one save at a time.
+std::atomic<const char*> pendingTemporary{nullptr};
+static_assert(std::atomic<const char*>::is_always_lock_free);
+
+// Installed with SA_RESETHAND: the raised signal, delivered once the handler returns, ends the
+// program as it would have.
+void removeTemporaryAndEnd(int number) {
+  if (const char* path = pendingTemporary.load()) ::unlink(path);
+  ::raise(number);
+}
+
+// Holds the ending signals back while a step that must not be cut short runs: the creation of
+// the temporary file and its registration, the rename, and writing the target in place.
+class SignalsHeld {
+ public:
+  SignalsHeld() {
+    sigset_t held;
+    sigemptyset(&held);
+    for (int number : kEndingSignals) sigaddset(&held, number);
+    sigprocmask(SIG_BLOCK, &held, &previous_);
+  }
+  ~SignalsHeld() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+ private:
+  sigset_t previous_;
+};
 
 std::string directoryOf(const std::string& path) {
   std::size_t slash = path.rfind('/');
@@ -51,59 +85,182 @@ std::string followLinks(std::string path) {
   return path;
 }
 
+bool writeAll(int fd, std::string_view text, off_t offset) {
+  while (!text.empty()) {
+    ssize_t n = ::pwrite(fd, text.data(), text.size(), offset);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    text.remove_prefix(static_cast<std::size_t>(n));
+    offset += n;
+  }
+  return true;
+}
+
+// Room for the new text before the target is touched, so that a full disk refuses the save
+// while the file is still whole. A file system that cannot reserve is written regardless.
+bool reserve(int fd, off_t size) {
+  if (size == 0 || ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size) == 0) return true;
+  return errno != ENOSPC && errno != EDQUOT && errno != EFBIG;
+}
+
+// Renaming the new file over the old one keeps it what it was only when the old one has no
+// other name and the new one can have its owner and group.
+bool renameKeepsFile(const struct stat& target, int temporary) {
+  struct stat created;
+  if (target.st_nlink != 1 || ::fstat(temporary, &created) != 0) return false;
+  if (created.st_uid != target.st_uid) return false;
+  return created.st_gid == target.st_gid || ::fchown(temporary, -1, target.st_gid) == 0;
+}
+
 }  // namespace
 
+AtomicFile::EndingSignals::EndingSignals() {
+  for (std::size_t i = 0; i < kEndingSignals.size(); ++i) {
+    // Only a signal left to its default action is taken: one that is ignored (nohup, Ctrl-C at
+    // a terminal) or handled elsewhere stays as it is.
+    if (sigaction(kEndingSignals[i], nullptr, &saved_[i]) != 0 || saved_[i].sa_handler != SIG_DFL)
+      continue;
+    struct sigaction action {};
+    sigemptyset(&action.sa_mask);
+    if (kEndingSignals[i] == SIGXFSZ) {
+      action.sa_handler = SIG_IGN;
+    } else {
+      action.sa_handler = removeTemporaryAndEnd;
+      action.sa_flags = SA_RESETHAND;
+    }
+    taken_[i] = sigaction(kEndingSignals[i], &action, nullptr) == 0;
+  }
+}
+
+AtomicFile::EndingSignals::~EndingSignals() {
+  for (std::size_t i = 0; i < kEndingSignals.size(); ++i)
+    if (taken_[i]) sigaction(kEndingSignals[i], &saved_[i], nullptr);
+}
+
 AtomicFile::AtomicFile(std::string path) : path_(std::move(path)) {
+  failed_ = true;
   // A name cut short at a NUL byte would reach another file than the one named.
-  if (path_.find('\0') != std::string::npos) {
-    failed_ = true;
+  if (path_.find('\0') != std::string::npos) return;
+  path_ = followLinks(path_);
+  struct stat target;
+  if (::lstat(path_.c_str(), &target) != 0) {
+    // A new file: it can only be made beside the others, by rename.
+    failed_ = errno != ENOENT || !openTemporary();
     return;
   }
-  path_ = followLinks(path_);
+  // Writing to a device or a FIFO, or renaming over one, would destroy what it is.
+  if (!S_ISREG(target.st_mode)) return;
+  // The target must be writable as it stands, whichever way it is then written.
+  targetFd_ = ::open(path_.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  struct stat opened;
+  if (targetFd_ < 0 || ::fstat(targetFd_, &opened) != 0 || !S_ISREG(opened.st_mode) ||
+      opened.st_dev != target.st_dev || opened.st_ino != target.st_ino)
+    return;
+  if (!openTemporary()) {
+    // A directory we may not write, holding a file we may: the text is gathered in memory and
+    // written in place.
+    inPlace_ = errno == EACCES || errno == EPERM;
+    failed_ = !inPlace_;
+    return;
+  }
+  failed_ = false;
+  inPlace_ = !renameKeepsFile(target, fd_);
+  if (!inPlace_) {
+    ::close(targetFd_);
+    targetFd_ = -1;
+  }
+}
+
+bool AtomicFile::openTemporary() {
   // A short name of its own, so that the longest name a file may have can still be saved.
   std::string pattern = directoryOf(path_) + "/.relsh-save-XXXXXX";
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  fd_ = ::mkostemp(name.data(), O_CLOEXEC);
-  if (fd_ < 0) {
-    failed_ = true;
-    return;
+  {
+    SignalsHeld held;  // no moment at which the file exists and the handler does not know it
+    fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd_ < 0) return false;
+    tempPath_ = std::move(pattern);
+    pendingTemporary = tempPath_.c_str();
   }
-  tempPath_ = name.data();
   buffer_.reserve(kBufferSize);
+  return true;
+}
+
+void AtomicFile::forgetTemporary(bool remove) {
+  SignalsHeld held;
+  pendingTemporary = nullptr;
+  if (remove && !tempPath_.empty()) ::unlink(tempPath_.c_str());
+  tempPath_.clear();
 }
 
 AtomicFile::~AtomicFile() {
   if (fd_ >= 0) ::close(fd_);
-  if (!tempPath_.empty()) ::unlink(tempPath_.c_str());
+  if (targetFd_ >= 0) ::close(targetFd_);
+  forgetTemporary(/*remove=*/true);
 }
 
 void AtomicFile::write(std::string_view text) {
   if (failed_) return;
   buffer_.append(text);
-  if (buffer_.size() >= kBufferSize) failed_ = !flushBuffer();
+  if (fd_ >= 0 && buffer_.size() >= kBufferSize) failed_ = !flushBuffer();
 }
 
 bool AtomicFile::flushBuffer() {
-  std::size_t written = 0;
-  while (written < buffer_.size()) {
-    ssize_t n = ::write(fd_, buffer_.data() + written, buffer_.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    written += static_cast<std::size_t>(n);
-  }
+  off_t end = ::lseek(fd_, 0, SEEK_END);
+  if (end < 0 || !writeAll(fd_, buffer_, end)) return false;
   buffer_.clear();
   return true;
 }
 
 bool AtomicFile::commit() {
-  if (failed_ || !flushBuffer()) return false;
-  if (::fchmod(fd_, modeFor(path_)) != 0 || ::fsync(fd_) != 0) return false;
+  if (failed_) return false;
+  if (fd_ < 0) return writeIntoTarget(buffer_);
+  if (!flushBuffer() || ::fsync(fd_) != 0) return false;
+  return inPlace_ ? copyIntoTarget() : replaceByRename();
+}
+
+bool AtomicFile::replaceByRename() {
+  if (::fchmod(fd_, modeFor(path_)) != 0) return false;
   int fd = fd_;
   fd_ = -1;
   if (::close(fd) != 0) return false;
-  if (::rename(tempPath_.c_str(), path_.c_str()) != 0) return false;
-  tempPath_.clear();
+  {
+    SignalsHeld held;
+    if (::rename(tempPath_.c_str(), path_.c_str()) != 0) return false;
+    forgetTemporary(/*remove=*/false);
+  }
   syncDirectory(directoryOf(path_));
   return true;
+}
+
+// The complete text stands on disk beside the target: from the first byte written into the
+// target until it is whole, that copy stays, even when the writing fails.
+bool AtomicFile::copyIntoTarget() {
+  off_t size = ::lseek(fd_, 0, SEEK_END);
+  if (size < 0 || !reserve(targetFd_, size)) return false;
+  SignalsHeld held;  // a signal waits until the target is whole, then finds no temporary file
+  buffer_.resize(kBufferSize);
+  for (off_t offset = 0; offset < size;) {
+    ssize_t n = ::pread(fd_, buffer_.data(), buffer_.size(), offset);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0 || !writeAll(targetFd_, std::string_view(buffer_.data(), n), offset)) {
+      forgetTemporary(/*remove=*/false);
+      return false;
+    }
+    offset += n;
+  }
+  if (::ftruncate(targetFd_, size) != 0 || ::fsync(targetFd_) != 0) {
+    forgetTemporary(/*remove=*/false);
+    return false;
+  }
+  forgetTemporary(/*remove=*/true);
+  return true;
+}
+
+// No room beside the target: it is written in place, straight from memory.
+bool AtomicFile::writeIntoTarget(std::string_view text) {
+  off_t size = static_cast<off_t>(text.size());
+  if (!reserve(targetFd_, size)) return false;
+  SignalsHeld held;
+  return writeAll(targetFd_, text, 0) && ::ftruncate(targetFd_, size) == 0 &&
+         ::fsync(targetFd_) == 0;
 }

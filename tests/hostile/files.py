@@ -118,14 +118,16 @@ def mount(*arguments):
         subprocess.run(["mount", *arguments], capture_output=True).returncode == 0
 
 
-@case("SAVE into a read-only directory fails and leaves the earlier file")
+@case("SAVE into a read-only directory, onto a read-only file, fails and leaves the earlier file")
 def _():
     with scratch() as directory:
         place = os.path.join(directory, "ro")
         os.mkdir(place)
         write(place, "db.txt", [b"CREATE TABLE Earlier ( a INTEGER ) ;"])
         # Root writes through permission bits, so the directory is made read-only for root too:
-        # a read-only bind mount, or failing that the immutable attribute.
+        # a read-only bind mount, or failing that the immutable attribute. A writable file in a
+        # read-only directory is written in place (save_places.py), so the file is made
+        # read-only as well.
         if mount("--bind", place, place):
             try:
                 if not mount("-o", "remount,bind,ro", place):
@@ -134,9 +136,11 @@ def _():
             finally:
                 subprocess.run(["umount", place], capture_output=True)
         elif shutil.which("chattr") and \
-                subprocess.run(["chattr", "+i", place], capture_output=True).returncode == 0:
+                subprocess.run(["chattr", "+i", os.path.join(place, "db.txt"), place],
+                               capture_output=True).returncode == 0:
             unwritable_save(directory, "ro")
         elif os.geteuid() != 0:
+            os.chmod(os.path.join(place, "db.txt"), 0o444)
             os.chmod(place, 0o555)
             try:
                 unwritable_save(directory, "ro")
