@@ -6,7 +6,11 @@ progress points and the stops at each; then one run per stop is killed with SIGK
 there. After every kill the save file must hold the earlier content up to the point where it was
 replaced and the complete new content from there on, never anything else; a temporary file may
 be left beside it. The schedule follows the program's own steps, not the clock, so a busy machine
-changes nothing but the time it takes."""
+changes nothing but the time it takes.
+
+The same schedule sends SIGTERM and SIGHUP, after which no temporary file may be left, and kills
+a SAVE onto a file with a second name, which is written in place: one complete copy, the save
+file or a temporary file beside it, must survive every kill."""
 
 import ctypes
 import os
@@ -55,11 +59,13 @@ class Session:
     ptrace, stopped, with SAVE db waiting on its input. Every ptrace call is made from the thread
     that created the session."""
 
-    def __init__(self, directory):
+    def __init__(self, directory, linked=False):
         self.directory = directory
         self.save_file = os.path.join(directory, "db.txt")
         with open(self.save_file, "wb") as earlier:
             earlier.write(EARLIER)
+        if linked:
+            os.link(self.save_file, os.path.join(directory, "other.txt"))
         self.earlier_inode = os.stat(self.save_file).st_ino
         self.process = subprocess.Popen([PROGRAM], cwd=directory, stdin=subprocess.PIPE,
                                         stdout=subprocess.PIPE, stderr=subprocess.PIPE)
@@ -146,6 +152,16 @@ class Session:
         self.end()
         self.collect()
 
+    def signal(self, number):
+        """Sends `number` to the stopped program and lets it go on untraced to its end."""
+        os.kill(self.pid, number)
+        ptrace(PTRACE_DETACH, self.pid)
+        self.process.stdin.close()
+        while self.read(WAIT):
+            pass
+        self.collect()
+        self.process.returncode = os.waitstatus_to_exitcode(os.waitpid(self.pid, 0)[1])
+
     def run_to_end(self):
         ptrace(PTRACE_DETACH, self.pid)
         self.process.stdin.close()
@@ -176,16 +192,23 @@ def progress(session):
     return replaced, os.path.getsize(temporary[0]) if temporary else None
 
 
-def progress_points(directory):
+def progress_in_place(session):
+    """Where a SAVE that writes the save file in place stands: (the size of the temporary file
+    or None, the size of the save file)."""
+    _, temporary = progress(session)
+    return temporary, os.path.getsize(session.save_file)
+
+
+def progress_points(directory, where=progress, linked=False):
     """The progress points of a whole SAVE in order, each with the number of system-call stops
     the program makes there, from the line SAVE db to the prompt after it; the traced run is then
     left to finish."""
     points = []
-    with Session(directory) as session:
+    with Session(directory, linked) as session:
         while session.output.count(PROMPT) < 3:
             if not session.step():
                 raise CaseFailure("the program ended during SAVE")
-            point = progress(session)
+            point = where(session)
             if points and points[-1][0] == point:
                 points[-1][1] += 1
             else:
@@ -260,6 +283,109 @@ def _():
                           for (replaced, size), stops in points))
     finally:
         shutil.rmtree(root, ignore_errors=True)
+
+
+def signalled_at(directory, points, target, number, where, linked):
+    """Runs SAVE db to the first system-call stop at progress point `target` of `points`, sends
+    it `number` there and lets it go on. Returns (what the save file holds, the other files left,
+    whether one of them holds the whole new log)."""
+    with Session(directory, linked) as session:
+        for reached in range(target + 1):
+            while True:
+                if not session.step():
+                    raise CaseFailure(f"the program ended before progress point {target}")
+                if where(session) == points[reached][0]:
+                    break
+                if reached == 0 or where(session) != points[reached - 1][0]:
+                    raise CaseFailure(f"the SAVE went {where(session)} where the first run went "
+                                      f"{[p for p, _ in points]}")
+        if number == signal.SIGKILL:
+            session.kill()
+        else:
+            session.signal(number)
+            if session.process.returncode != -number:
+                raise CaseFailure(f"exit status {session.process.returncode} after signal {number}")
+    with open(session.save_file, "rb") as saved:
+        content = saved.read()
+    if linked:
+        with open(os.path.join(directory, "other.txt"), "rb") as other:
+            if other.read() != content:
+                raise CaseFailure("the two names of the save file hold different contents")
+    left = [name for name in os.listdir(directory) if name not in ("db.txt", "other.txt")]
+    copies = []
+    for name in left:
+        with open(os.path.join(directory, name), "rb") as file:
+            copies.append(file.read() == LOG)
+    state = "earlier" if content == EARLIER else "new" if content == LOG else "partial"
+    return state, left, any(copies)
+
+
+def signal_schedule(root, number, linked):
+    """Sends `number` at the first stop of every progress point of a SAVE; returns the points
+    and what each signal left."""
+    places = iter(range(1 << 30))
+
+    def place():
+        directory = os.path.join(root, f"{number}-{linked}-{next(places)}")
+        os.mkdir(directory)
+        return directory
+
+    where = progress_in_place if linked else progress
+    points = progress_points(place(), where, linked)
+    with ThreadPoolExecutor(max_workers=WORKERS) as pool:
+        found = list(pool.map(
+            lambda target: signalled_at(place(), points, target, number, where, linked),
+            range(len(points))))
+    return points, found
+
+
+def with_log(check):
+    root = tempfile.mkdtemp(prefix="relsh-hostile-")
+    try:
+        with open(os.path.join(root, "log.txt"), "wb") as log:
+            log.write(LOG)
+        check(root)
+    finally:
+        shutil.rmtree(root, ignore_errors=True)
+
+
+@case("SIGTERM or SIGHUP at every step of a SAVE leaves no temporary file and a whole save file")
+def _():
+    def check(root):
+        problems = []
+        for number in (signal.SIGTERM, signal.SIGHUP):
+            for linked in (False, True):
+                what = signal.Signals(number).name + (" with a second name" if linked else "")
+                points, found = signal_schedule(root, number, linked)
+                partial = [i for i, ((size, saved), _) in enumerate(points)
+                           if linked and saved not in (len(EARLIER), len(LOG))]
+                if linked and not partial or not linked and not any(
+                        size and 0 < size < len(LOG) for ((_, size), _) in points):
+                    problems.append(f"{what}: the schedule missed the write: {points}")
+                for (point, _), (state, left, _) in zip(points, found):
+                    if state == "partial" or left:
+                        problems.append(f"{what} at {point}: {state} save file, left {left}")
+                print(f"     {what}: {len(points)} signals, "
+                      f"{sum(s == 'earlier' for s, _, _ in found)} left the earlier file, "
+                      f"{sum(s == 'new' for s, _, _ in found)} the new one")
+        if problems:
+            raise CaseFailure("; ".join(problems[:6]))
+    with_log(check)
+
+
+@case("SIGKILL at every step of writing a file with a second name in place leaves a whole copy")
+def _():
+    def check(root):
+        points, found = signal_schedule(root, signal.SIGKILL, True)
+        broken = [point for (point, _), (state, _, copy) in zip(points, found)
+                  if state == "partial" and not copy]
+        partial = sum(state == "partial" for state, _, _ in found)
+        print(f"     {len(points)} kills, {partial} while the save file was part written")
+        if not partial:
+            raise CaseFailure(f"no kill came while the save file was part written: {points}")
+        if broken:
+            raise CaseFailure(f"kills at {broken} left no whole copy of the new file")
+    with_log(check)
 
 
 finish()
