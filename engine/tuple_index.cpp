@@ -1,13 +1,31 @@
 #include "engine/tuple_index.h"
 
 #include <sys/mman.h>
+#include <sys/random.h>
+#include <unistd.h>
 
 #include <bit>
 #include <cassert>
+#include <chrono>
 #include <cstring>
 #include <string_view>
 
 namespace {
+
+// Chosen afresh by every run: values crafted to collide under one seed land apart under
+// another, so no input can turn the index's expected constant time into a linear scan.
+std::uint64_t randomSeed() {
+  std::uint64_t seed;
+  if (::getrandom(&seed, sizeof seed, GRND_NONBLOCK) == static_cast<ssize_t>(sizeof seed))
+    return seed;
+  // No entropy yet (early boot): what an input still cannot know or choose.
+  auto now =
+      static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  return now ^ reinterpret_cast<std::uintptr_t>(&seed) ^
+         (std::uint64_t{static_cast<unsigned>(::getpid())} << 32);
+}
+
+const std::uint64_t kSeed = randomSeed();
 
 std::uint64_t mix(std::uint64_t a, std::uint64_t b) {
   __uint128_t product = static_cast<__uint128_t>(a) * b;
@@ -61,7 +79,7 @@ void TupleIndex::allocate(std::size_t count) {
 }
 
 std::uint64_t TupleIndex::hashTuple(const Relation& relation, std::size_t index) {
-  std::uint64_t hash = 0x243F6A8885A308D3ull;
+  std::uint64_t hash = kSeed;
   for (const Attribute& column : relation.attributes()) hash = hashCell(column.cell(index), hash);
   return hash;
 }
