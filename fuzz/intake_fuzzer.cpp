@@ -9,10 +9,7 @@
 // finding is a crash, a sanitizer report, a single statement that hangs, or more statements than
 // the input could ever produce.
 
-#include <dirent.h>
-#include <fcntl.h>
 #include <sanitizer/allocator_interface.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
@@ -24,26 +21,23 @@
 #include "app/demo_tables.h"
 #include "engine/db_engine.h"
 #include "engine/errors.h"
+#include "fuzz/harness.h"
 #include "parser/dispatch.h"
 #include "parser/tokenizer.h"
 #include "table/output.h"
 
-// Linked with -Wl,--wrap for both (fuzz/CMakeLists.txt). Every statement, replayed ones too,
-// passes through tokenize(), so the wrapper sees each one before it runs.
+// Linked with -Wl,--wrap (fuzz/CMakeLists.txt). Every statement, replayed ones too, passes
+// through tokenize(), so the wrapper sees each one before it runs.
 TokenList realTokenize(std::string_view line) __asm__(
     "__real__Z8tokenizeSt17basic_string_viewIcSt11char_traitsIcEE");
 TokenList boundedTokenize(std::string_view line) __asm__(
     "__wrap__Z8tokenizeSt17basic_string_viewIcSt11char_traitsIcEE");
-extern "C" long __real_sysconf(int name);
-extern "C" long __wrap_sysconf(int name);
 
 namespace {
 
-// The machine the engine sizes its results against: small, so that a product of products is
-// refused well inside the fuzzer's memory limit. A session stops once it holds more than
-// kSessionBytes or has run for kSessionTime; both are small enough that no single statement
-// after that point, working on what the session holds, comes near libFuzzer's -timeout.
-constexpr long kMachineBytes = 256L << 20;
+// A session stops once it holds more than kSessionBytes or has run for kSessionTime; both are
+// small enough that no single statement after that point, working on what the session holds,
+// comes near libFuzzer's -timeout.
 constexpr std::size_t kSessionBytes = 64u << 20;
 constexpr auto kSessionTime = std::chrono::seconds(1);
 // Each OPEN replays at most the log so far, so a session of L lines and at most this many
@@ -62,11 +56,6 @@ Session session;
 
 bool endsWithSemicolon(const TokenList& tokens) { return !tokens.empty() && tokens.back() == ";"; }
 
-// SAVE and OPEN stay inside the scratch directory.
-bool leavesScratchDirectory(std::string_view name) {
-  return name.starts_with('/') || name.find("..") != std::string_view::npos;
-}
-
 void checkBounds(const TokenList& tokens) {
   if (++session.statements > session.lines << kMaxOpens) {
     std::fprintf(stderr, "relsh_fuzz: %zu statements from a session of %zu lines\n",
@@ -80,24 +69,8 @@ void checkBounds(const TokenList& tokens) {
   std::string_view word = tokens.front();
   if (word == "EXIT") throw SessionOver{};  // the program ends here
   if (word == "OPEN" && ++session.opens > kMaxOpens) throw SessionOver{};
-  if ((word == "OPEN" || word == "SAVE") && leavesScratchDirectory(tokens[1])) throw SessionOver{};
-}
-
-std::string scratchDirectory;
-
-void emptyScratchDirectory() {
-  DIR* directory = ::opendir(".");
-  if (directory == nullptr) return;
-  while (dirent* entry = ::readdir(directory)) {
-    std::string_view name = entry->d_name;
-    if (name != "." && name != "..") ::unlink(entry->d_name);
-  }
-  ::closedir(directory);
-}
-
-void removeScratchDirectory() {
-  emptyScratchDirectory();
-  if (::chdir("/") == 0) ::rmdir(scratchDirectory.c_str());
+  if ((word == "OPEN" || word == "SAVE") && harness::leavesScratchDirectory(tokens[1]))
+    throw SessionOver{};
 }
 
 }  // namespace
@@ -108,23 +81,8 @@ TokenList boundedTokenize(std::string_view line) {
   return tokens;
 }
 
-long __wrap_sysconf(int name) {
-  if (name == _SC_PHYS_PAGES) return kMachineBytes / __real_sysconf(_SC_PAGESIZE);
-  return __real_sysconf(name);
-}
-
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/relsh-fuzz-XXXXXX";
-  if (::mkdtemp(pattern.data()) == nullptr || ::chdir(pattern.c_str()) != 0) {
-    std::perror("relsh_fuzz: scratch directory");
-    std::exit(2);
-  }
-  scratchDirectory = pattern;
-  std::atexit(removeScratchDirectory);
-  // The program's output would drown libFuzzer's own, which goes to standard error.
-  int devNull = ::open("/dev/null", O_WRONLY);
-  if (devNull >= 0) ::dup2(devNull, STDOUT_FILENO);
+  harness::setUp("relsh-fuzz");
   return 0;
 }
 
@@ -153,6 +111,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   out().flush();
-  emptyScratchDirectory();
+  harness::emptyScratchDirectory();
   return 0;
 }

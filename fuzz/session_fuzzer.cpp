@@ -1,0 +1,139 @@
+// libFuzzer over whole runs of the program. Each input is what a parent pipes into the
+// program's standard input: the program's own main reads it, with its own line reader and
+// prompt loop, and replays the files it SAVEs and OPENs, with no cut on the number of OPENs or
+// statements. A session that runs past libFuzzer's -timeout is a finding: that is how replays
+// without end show. Half the inputs come through a non-blocking pipe, in pieces, as from a
+// parent that set O_NONBLOCK; the session must still read all of it.
+//
+// Only two cuts remain, at a statement boundary: a session that holds more than kSessionBytes
+// ends (the language doubles a relation or the command log in one line, and that is work
+// asked for, not a fault), and SAVE or OPEN of a name outside the scratch directory ends it.
+
+#include <fcntl.h>
+#include <sanitizer/allocator_interface.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+#include <thread>
+
+#include "fuzz/harness.h"
+#include "parser/tokenizer.h"
+#include "table/output.h"
+
+// app/main.cpp, compiled into this harness with its main renamed (fuzz/CMakeLists.txt).
+int relshMain();
+
+// Linked with -Wl,--wrap (fuzz/CMakeLists.txt): every statement, replayed ones too.
+TokenList realTokenize(std::string_view line) __asm__(
+    "__real__Z8tokenizeSt17basic_string_viewIcSt11char_traitsIcEE");
+TokenList watchedTokenize(std::string_view line) __asm__(
+    "__wrap__Z8tokenizeSt17basic_string_viewIcSt11char_traitsIcEE");
+
+namespace {
+
+// A session that doubles its command log reaches this in a few seconds; a replay without end,
+// whose every SAVE rewrites an ever longer file, runs past the timeout long before.
+constexpr std::size_t kSessionBytes = 128u << 20;
+constexpr int kPieces = 4;
+
+struct SessionOver {};
+bool exitSeen = false;
+
+// Feeds the input to the pipe in pieces, yielding between them, so that the reader finds the
+// pipe empty now and then. Learns whether all of it went in.
+class Feeder {
+ public:
+  Feeder(std::string_view input, int fd) : thread_([this, input, fd] { feed(input, fd); }) {}
+  ~Feeder() { finish(); }
+  Feeder(const Feeder&) = delete;
+  Feeder& operator=(const Feeder&) = delete;
+  bool fedAll() {
+    finish();
+    return fedAll_;
+  }
+
+ private:
+  void finish() {
+    if (thread_.joinable()) thread_.join();
+  }
+  void feed(std::string_view input, int fd) {
+    std::size_t piece = input.size() / kPieces + 1;
+    while (!input.empty()) {
+      ssize_t n = ::write(fd, input.data(), std::min(piece, input.size()));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;  // the session stopped reading
+      input.remove_prefix(static_cast<std::size_t>(n));
+      std::this_thread::yield();
+    }
+    fedAll_ = input.empty();
+    ::close(fd);
+  }
+
+  bool fedAll_ = false;
+  std::thread thread_;
+};
+
+void restoreStandardInput() {
+  int devNull = ::open("/dev/null", O_RDONLY);
+  ::dup2(devNull, STDIN_FILENO);
+  ::close(devNull);
+}
+
+}  // namespace
+
+TokenList watchedTokenize(std::string_view line) {
+  TokenList tokens = realTokenize(line);
+  if (__sanitizer_get_current_allocated_bytes() > kSessionBytes) throw SessionOver{};
+  if (tokens.size() < 2 || tokens.back() != ";") return tokens;
+  std::string_view word = tokens.front();
+  if (word == "EXIT") exitSeen = true;
+  if ((word == "OPEN" || word == "SAVE") && harness::leavesScratchDirectory(tokens[1]))
+    throw SessionOver{};
+  return tokens;
+}
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  harness::setUp("relsh-session-fuzz");
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::string_view input(reinterpret_cast<const char*>(data), size);
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC) != 0) return 0;
+  bool nonBlocking = size % 2 == 1;
+  if (nonBlocking) ::fcntl(ends[0], F_SETFL, ::fcntl(ends[0], F_GETFL) | O_NONBLOCK);
+  ::dup2(ends[0], STDIN_FILENO);
+  ::close(ends[0]);
+  exitSeen = false;
+  int status = 0;
+  bool over = false;
+  {
+    Feeder feeder(input, ends[1]);
+    try {
+      status = relshMain();
+    } catch (const SessionOver&) {
+      over = true;
+    }
+    int unread = 0;
+    ::ioctl(STDIN_FILENO, FIONREAD, &unread);
+    restoreStandardInput();  // a feeder still writing learns that no one reads
+    // Only EXIT, a fatal error or a cut end a session before its input does.
+    if (!feeder.fedAll() || unread > 0) {
+      if (!over && !exitSeen && status == 0) {
+        std::fprintf(stderr, "relsh_session_fuzz: the session ended with %d bytes unread%s\n",
+                     unread, nonBlocking ? " from a non-blocking pipe" : "");
+        std::abort();
+      }
+    }
+  }
+  out().flush();
+  harness::emptyScratchDirectory();
+  return 0;
+}
