@@ -50,8 +50,8 @@ std::uint64_t hashCell(std::string_view cell, std::uint64_t hash) {
     std::memcpy(&tail, bytes + size - 4, 4);
     word = (std::uint64_t{head} << 32) | tail;
   } else if (size > 0) {
-    word = (std::uint64_t{bytes[0]} << 16) | (std::uint64_t{bytes[size >> 1]} << 8) |
-           bytes[size - 1];
+    word =
+        (std::uint64_t{bytes[0]} << 16) | (std::uint64_t{bytes[size >> 1]} << 8) | bytes[size - 1];
   } else {
     return hash;
   }
