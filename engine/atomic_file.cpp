@@ -1,5 +1,6 @@
 #include "engine/atomic_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -112,6 +113,28 @@ bool renameKeepsFile(const struct stat& target, int temporary) {
   return created.st_gid == target.st_gid || ::fchown(temporary, -1, target.st_gid) == 0;
 }
 
+// A replay in progress reads its file through a descriptor of ours. Writing that file in place
+// would change what the replay reads next: a replayed SAVE could feed its own replay for ever.
+bool readByUs(const struct stat& target, int except) {
+  DIR* descriptors = ::opendir("/proc/self/fd");
+  if (descriptors == nullptr) return false;
+  bool found = false;
+  while (dirent* entry = ::readdir(descriptors)) {
+    char* end;
+    long fd = std::strtol(entry->d_name, &end, 10);
+    if (end == entry->d_name || *end != '\0' || fd == ::dirfd(descriptors) || fd == except)
+      continue;
+    struct stat open;
+    if (::fstat(static_cast<int>(fd), &open) == 0 && open.st_dev == target.st_dev &&
+        open.st_ino == target.st_ino) {
+      found = true;
+      break;
+    }
+  }
+  ::closedir(descriptors);
+  return found;
+}
+
 }  // namespace
 
 AtomicFile::EndingSignals::EndingSignals() {
@@ -160,11 +183,11 @@ AtomicFile::AtomicFile(std::string path) : path_(std::move(path)) {
     // A directory we may not write, holding a file we may: the text is gathered in memory and
     // written in place.
     inPlace_ = errno == EACCES || errno == EPERM;
-    failed_ = !inPlace_;
+    failed_ = !inPlace_ || readByUs(target, targetFd_);
     return;
   }
-  failed_ = false;
   inPlace_ = !renameKeepsFile(target, fd_);
+  failed_ = inPlace_ && readByUs(target, targetFd_);
   if (!inPlace_) {
     ::close(targetFd_);
     targetFd_ = -1;

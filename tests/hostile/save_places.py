@@ -224,6 +224,33 @@ def _():
         raise AssertionError("; ".join(problems))
 
 
+@case("a file written in place is not written while a replay reads it, so a replay cannot feed "
+      "itself")
+def _():
+    # Each replayed SAVE would write the log, one line longer than what the replay has read.
+    lines = [b" SAVE a ;", b" SAVE a ;", b"OPEN a ;", b"SHOW Food ;"]
+    problems = []
+    for what, second_name, owner in [("a hard-linked file", True, None),
+                                     ("another user's file", False, NOBODY)]:
+        if owner is not None and os.geteuid() != 0:
+            print(f"skip {what}: needs root")
+            continue
+        with scratch() as directory:
+            path = os.path.join(directory, "a.txt")
+            write(path, b"")
+            if second_name:
+                os.link(path, os.path.join(directory, "b.txt"))
+            if owner is not None:
+                os.chown(path, owner, owner)
+            answers = run(lines, directory=directory, limit=20).answers()
+            if not answers[2].endswith(failed(b"a.txt")) or answers[2].count(b"Command: SAVE") != 1:
+                problems.append(f"{what}: the OPEN answered {answers[2][-200:]!r}")
+            if read(path) != b" SAVE a ;\n":
+                problems.append(f"{what}: a.txt holds {read(path)[:80]!r}")
+    if problems:
+        raise AssertionError("; ".join(problems))
+
+
 @case("an ordinary file of one's own is still replaced by rename, keeping its mode")
 def _():
     with scratch() as directory:
