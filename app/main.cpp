@@ -22,9 +22,9 @@ namespace {
 
 // Piped or redirected input: the prompt before every line, even though nobody reads it, so that
 // the output is the same whoever drives us.
-class PipedInput {
+class PipedInput : public LineSource {
  public:
-  std::optional<std::string_view> next() {
+  std::optional<std::string_view> next() override {
     out() << messages::kPrompt;
     return lines_.next();
   }
@@ -52,7 +52,7 @@ void printHints(bool cancelled) {
 template <typename Input>
 int runSession(Input& input, DBEngine& engine, bool atTerminal) {
   notices().setEnabled(atTerminal);
-  while (std::optional<std::string_view> line = input.next()) {
+  while (std::optional<std::string_view> line = nextLine(input)) {
     if (atTerminal && isHelp(tokenize(*line))) {
       printHelp(engine);
       continue;

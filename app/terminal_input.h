@@ -7,6 +7,7 @@
 
 #include "app/typed_text.h"
 #include "engine/db_engine.h"
+#include "parser/line_reader.h"
 
 struct editline;
 struct historyW;
@@ -20,7 +21,7 @@ struct historyW;
 //
 // REQUIRES: standard input and output are terminals; one instance at a time, since it owns
 // the process's SIGINT handling and the terminal's modes, which its destructor restores.
-class TerminalInput {
+class TerminalInput : public LineSource {
  public:
   TerminalInput(const DBEngine& engine, std::string_view prompt);
   ~TerminalInput();
@@ -31,7 +32,7 @@ class TerminalInput {
   // typed, without its line feed, valid until the next call. A blank line is not returned: it
   // gets a fresh prompt. Empty at Ctrl-D on an empty line, at the end of input and on a read
   // error.
-  std::optional<std::string_view> next();
+  std::optional<std::string_view> next() override;
 
  private:
   // The words, relation and column names that begin with `prefix`, sorted, each once.

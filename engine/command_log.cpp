@@ -9,6 +9,7 @@ std::string_view CommandLog::append(std::string_view line) {
     blocks_.push_back(std::make_unique_for_overwrite<char[]>(size));
     next_ = blocks_.back().get();
     blockFree_ = size;
+    blockBytes_ += size;
   }
   if (!line.empty()) std::memcpy(next_, line.data(), line.size());
   std::string_view stored(next_, line.size());

@@ -14,6 +14,10 @@ class CommandLog {
   std::size_t size() const { return lines_.size(); }
   // Keeps the first `lines` lines and forgets the rest. REQUIRES: lines <= size().
   void truncate(std::size_t lines);
+  // What the log holds in memory: its blocks and a view per line.
+  double storedBytes() const {
+    return static_cast<double>(blockBytes_) + 16 * static_cast<double>(lines_.capacity());
+  }
   std::string_view operator[](std::size_t index) const { return lines_[index]; }
   auto begin() const { return lines_.begin(); }
   auto end() const { return lines_.end(); }
@@ -23,5 +27,6 @@ class CommandLog {
   std::vector<std::unique_ptr<char[]>> blocks_;
   std::size_t blockFree_ = 0;
   char* next_ = nullptr;
+  std::size_t blockBytes_ = 0;
   std::vector<std::string_view> lines_;
 };

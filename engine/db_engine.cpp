@@ -6,6 +6,7 @@
 
 #include "engine/condition.h"
 #include "engine/errors.h"
+#include "engine/memory_budget.h"
 #include "engine/notices.h"
 #include "engine/tuple_index.h"
 #include "table/cancellation.h"
@@ -21,11 +22,18 @@ void DBEngine::createTable(std::string name, std::vector<Attribute> attributes) 
 void DBEngine::createTable(Relation relation) {
   journal_.adding(relations_.size());
   relations_.push_back(std::move(relation));
+  catalogueBytes_ += relations_.back().storageBytes();
   ++tableCount_;
 }
 
 void DBEngine::insertRelation(std::string_view name, const Relation& source) {
   std::size_t tuples = source.tupleCount();
+  // Each relation of the name may move to columns that hold both while the old ones are freed.
+  double bytes = 0;
+  for (const Relation& relation : relations_)
+    if (relation.tableName() == name && relation.getSize() == source.getSize())
+      bytes += relation.storageBytes() + source.storageBytes();
+  checkResultFits(bytes, 0, "insert");
   for (std::size_t at = 0; at < relations_.size(); ++at) {
     Relation& relation = relations_[at];
     if (relation.tableName() != name) continue;
@@ -38,15 +46,19 @@ void DBEngine::insertRelation(std::string_view name, const Relation& source) {
     // rather than with some columns longer than others.
     for (std::size_t j = 0; j < source.attributes().size(); ++j)
       relation.attribute(j).reserveMore(tuples, source.attribute(j).valueBytes());
+    double before = relation.storageBytes();
     for (std::size_t j = 0; j < source.attributes().size(); ++j) {
       Attribute& into = relation.attribute(j);
       const Attribute& from = source.attribute(j);
       cancellation::forEachIndex(tuples, [&](std::size_t i) { into.addCell(from.cell(i)); });
     }
+    catalogueBytes_ += relation.storageBytes() - before;
   }
 }
 
 void DBEngine::deleteRelation(std::string_view name) {
+  for (const Relation& relation : relations_)
+    if (relation.tableName() == name) catalogueBytes_ -= relation.storageBytes();
   if (!journal_.active()) {
     std::erase_if(relations_, [&](const Relation& r) { return r.tableName() == name; });
     return;
@@ -67,6 +79,8 @@ void DBEngine::beginUndoable() {
 void DBEngine::undo() {
   journal_.undo(relations_);
   commands_.truncate(commandsBeforeUndoable_);
+  catalogueBytes_ = 0;
+  for (const Relation& relation : relations_) catalogueBytes_ += relation.storageBytes();
 }
 
 const Relation* DBEngine::findRelation(std::string_view name) const {
@@ -97,6 +111,9 @@ Relation DBEngine::rename(const std::vector<std::string_view>& names, Relation r
 
 namespace {
 
+// A tuple index keeps its slots at most half full, 8 bytes each.
+constexpr double kIndexBytesPerTuple = 32;
+
 // Union and difference refuse operands whose column names differ and give back the first.
 bool refusedAsIncompatible(const Relation& first, const Relation& second, std::string_view verb) {
   if (first.sameAttributeNames(second)) return false;
@@ -108,6 +125,9 @@ bool refusedAsIncompatible(const Relation& first, const Relation& second, std::s
 
 Relation DBEngine::setUnion(const Relation& first, const Relation& second) {
   if (refusedAsIncompatible(first, second, "union")) return first;
+  double tuples = static_cast<double>(first.tupleCount() + second.tupleCount());
+  checkResultFits(first.storageBytes() + second.storageBytes() + kIndexBytesPerTuple * tuples,
+                  tuples, "union");
   Relation result = first;
   result.setTableName(std::string(messages::kResultName));
   // Room for every tuple of both, so that appending never copies what is there.
@@ -124,6 +144,10 @@ Relation DBEngine::setUnion(const Relation& first, const Relation& second) {
 
 Relation DBEngine::setDiff(const Relation& first, const Relation& second) {
   if (refusedAsIncompatible(first, second, "diff")) return first;
+  checkResultFits(first.storageBytes() +
+                      kIndexBytesPerTuple * static_cast<double>(second.tupleCount()) +
+                      static_cast<double>(first.tupleCount()),
+                  0, "difference");
   TupleIndex removed(second, second.tupleCount());
   removed.insertAll();
   TupleMask keep(first.tupleCount());
@@ -133,22 +157,39 @@ Relation DBEngine::setDiff(const Relation& first, const Relation& second) {
   return first.keptTuples(keep, std::string(messages::kResultName));
 }
 
-namespace {
-
-// Half of the machine's memory: a result that needs more is refused before it is built, rather
-// than left to take the machine down.
-double memoryBudget() {
-  long pages = sysconf(_SC_PHYS_PAGES);
-  long pageSize = sysconf(_SC_PAGESIZE);
-  if (pages <= 0 || pageSize <= 0) return 4e9;
-  return static_cast<double>(pages) * static_cast<double>(pageSize) / 2;
+// A result larger than the machine could ever hold is refused as such; one that fits the machine
+// but not what is left of it, after the catalogue, the log and everything else the process holds,
+// is refused for want of memory.
+void DBEngine::checkResultFits(double bytes, double tuples, std::string_view what,
+                               double built) const {
+  if (bytes > machineMemory() / 2 || tuples > INT32_MAX)
+    throw StatementRejected(messages::resultTooLarge(what));
+  checkRoomFor(bytes - built);
 }
 
-}  // namespace
+void DBEngine::checkRoomFor(double bytes) const {
+  // Measuring costs a read of /proc, more than most statements cost: requests are let through
+  // unmeasured until they add up to a megabyte, which the budget's reserve covers.
+  constexpr double kMeasureEvery = 1 << 20;
+  unmeasuredBytes_ += std::max(bytes, 0.0);
+  if (unmeasuredBytes_ < kMeasureEvery) return;
+  unmeasuredBytes_ = 0;
+  if (bytes > memoryLeft(catalogueBytes() + commands_.storedBytes()))
+    throw StatementRejected(std::string(messages::kNotEnoughMemory));
+}
 
-void DBEngine::checkResultFits(double bytes, double tuples, std::string_view what) {
-  if (bytes > memoryBudget() || tuples > INT32_MAX)
-    throw StatementRejected(messages::resultTooLarge(what));
+void DBEngine::checkGrowthFits(const Relation& relation, double bytes) const {
+  constexpr std::size_t kSmall = 1 << 10;
+  constexpr double kLargeValues = 1 << 20;
+  std::size_t tuples = relation.tupleCount();
+  bool doubling = tuples >= kSmall && (tuples & (tuples - 1)) == 0;
+  if (doubling || bytes >= kLargeValues)
+    checkResultFits(relation.storageBytes() + bytes, 0, "insert");
+}
+
+std::string_view DBEngine::storeCommands(std::string_view line) {
+  checkRoomFor(static_cast<double>(line.size()));
+  return commands_.append(line);
 }
 
 Relation DBEngine::projection(const std::vector<std::string_view>& names,

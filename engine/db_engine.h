@@ -25,7 +25,8 @@ class DBEngine {
   // column count prints the sizes message once for each tuple and is left unchanged.
   void insertRelation(std::string_view name, const Relation& source);
   // Stores the line and returns the stored copy, valid as long as the engine.
-  std::string_view storeCommands(std::string_view line) { return commands_.append(line); }
+  // A line that the memory left cannot hold is refused (checkRoomFor).
+  std::string_view storeCommands(std::string_view line);
   const CommandLog& commands() const { return commands_; }
   // Removes every relation of that name.
   void deleteRelation(std::string_view name);
@@ -70,8 +71,19 @@ class DBEngine {
   Relation setDiff(const Relation& first, const Relation& second);
   Relation crossProduct(const Relation& first, const Relation& second);
   // Rejects the statement when results of `bytes` bytes in all, or of more than 2^31-1 tuples,
-  // would pass what one statement may take: half of the machine's memory.
-  static void checkResultFits(double bytes, double tuples, std::string_view what);
+  // would pass what one statement may take: half of the machine's memory, and no more than the
+  // memory left (engine/memory_budget.h), of which `built` bytes are taken already. Every
+  // statement asks before it builds its results.
+  void checkResultFits(double bytes, double tuples, std::string_view what, double built = 0) const;
+  // Rejects the statement with the memory message when `bytes` more would not fit in the memory
+  // left; measured for any request of a megabyte or more, and once a megabyte of smaller ones.
+  void checkRoomFor(double bytes) const;
+  // Before a tuple of `bytes` bytes goes into `relation`: its columns grow by doubling, and the
+  // copy a doubling makes is measured against the memory left each time the tuple count reaches
+  // a power of two, or when the values are large.
+  void checkGrowthFits(const Relation& relation, double bytes) const;
+  // What the stored relations hold in memory; kept up to date as they change.
+  double catalogueBytes() const { return catalogueBytes_; }
 
   // Save files: the command log less its last line and its SAVE, SHOW, OPEN and CLOSE lines,
   // written to NAME.txt; the file is replaced whole or not at all. False when it could not be.
@@ -93,14 +105,21 @@ class DBEngine {
   UndoJournal journal_;
   std::size_t commandsBeforeUndoable_ = 0;
   std::int32_t tableCount_ = 0;
+  double catalogueBytes_ = 0;
+  mutable double unmeasuredBytes_ = 0;  // asked for since memory was last measured
   Relation missing_{""};  // stands in for a lookup on an empty catalogue
 };
 
 template <typename Values>
 void DBEngine::insertValues(std::string_view name, const Values& values) {
+  double bytes = 0;
+  for (const auto& value : values) bytes += static_cast<double>(std::string_view(value).size());
   for (std::size_t i = 0; i < relations_.size(); ++i) {
     if (relations_[i].tableName() != name) continue;
+    checkGrowthFits(relations_[i], bytes);
     journal_.growing(i, relations_[i]);
+    double before = relations_[i].storageBytes();
     relations_[i].insertTuple(values);
+    catalogueBytes_ += relations_[i].storageBytes() - before;
   }
 }

@@ -7,6 +7,7 @@
 
 #include "engine/condition.h"
 #include "engine/errors.h"
+#include "engine/stack.h"
 #include "engine/notices.h"
 #include "parser/tokenizer.h"
 #include "table/messages.h"
@@ -14,7 +15,7 @@
 
 namespace {
 
-using Tokens = std::span<const std::string_view>;
+using Tokens = TokenList;
 
 constexpr std::size_t kMaxComparisons = 1000;
 
@@ -47,37 +48,40 @@ void noticeComparison(std::string_view op, Tokens rest, bool rightRead) {
     report(Notice::Cause::kUnknownConnective, {std::string(rest[1])});
 }
 
-// `held`: the bytes of the results that the enclosing levels keep while this one runs.
-Relation level(Tokens tokens, const Relation& relation, DBEngine& engine, double held) {
+// `held`: the bytes of the results that the enclosing levels keep while this one runs; `above`:
+// how many levels enclose this one.
+Relation level(Tokens tokens, const Relation& relation, DBEngine& engine, double held,
+               std::size_t above) {
   if (tokens.size() < 3) return relation;
+  if (stackRunningLow()) throw StatementRejected(messages::tooManyComparisons(above));
   const Attribute* left = relation.findAttribute(tokens[0]);
   if (left == nullptr) {
     out() << messages::kAttributeNotFound;
     noticeNoColumn(tokens[0], relation);
   }
   std::string_view op = tokens[1];
-  Tokens rest = tokens.subspan(2);
+  Tokens rest = tokens.after(2);
   for (std::string_view token : rest) out() << token << '\n';
 
   std::optional<ComparisonOperand> right = rightOperand(rest.front(), relation);
   if (notices().enabled()) noticeComparison(op, rest, right.has_value());
   // Without a left column there is nothing to compare, so no tuple goes; the chain goes on.
   Relation result = left && right ? compare(relation, *left, op, *right) : relation;
-  if (right) rest = rest.subspan(1);
+  if (right) rest = rest.after(1);
   // Every level keeps its result until the rest of the chain returns, so a long chain over a
   // large relation holds a copy per comparison: refuse it before the copies outgrow the machine.
   held += result.storageBytes();
-  DBEngine::checkResultFits(held, 0, "condition");
+  engine.checkResultFits(held, 0, "condition", held);
 
   if (rest.empty()) return result;
   if (rest.front() == "&&") {
     result.display();
-    Relation chained = level(rest.subspan(1), result, engine, held);
+    Relation chained = level(rest.after(1), result, engine, held, above + 1);
     chained.display();
     return chained;
   }
   if (rest.front() == "||") {
-    Relation other = level(rest.subspan(1), relation, engine, held);
+    Relation other = level(rest.after(1), relation, engine, held, above + 1);
     result.display();
     other.display();
     Relation both = engine.setUnion(std::move(result), other);
@@ -89,10 +93,10 @@ Relation level(Tokens tokens, const Relation& relation, DBEngine& engine, double
 
 }  // namespace
 
-Relation condition(Tokens conditionList, const Relation& relation, DBEngine& engine) {
+Relation condition(const TokenList& conditionList, const Relation& relation, DBEngine& engine) {
   auto connectives = std::count_if(conditionList.begin(), conditionList.end(),
                                    [](std::string_view t) { return t == "&&" || t == "||"; });
   if (static_cast<std::size_t>(connectives) >= kMaxComparisons)
     throw StatementRejected(messages::tooManyComparisons(kMaxComparisons));
-  return level(conditionList, relation, engine, 0);
+  return level(conditionList, relation, engine, 0, 0);
 }

@@ -1,9 +1,9 @@
 #pragma once
 
-#include <span>
 #include <string_view>
 
 #include "engine/db_engine.h"
+#include "parser/tokenizer.h"
 
 // condition  -> comparison [ ("&&" | "||") condition ]
 // comparison -> ATTRIBUTE OPERATOR ( ATTRIBUTE | "LITERAL )
@@ -11,5 +11,4 @@
 // read. Connectives group to the right. Each level prints the tokens it has still to read and
 // displays the relations that "&&" and "||" combine. A chain of more than 1000 comparisons is
 // refused before anything is printed.
-Relation condition(std::span<const std::string_view> conditionList, const Relation& relation,
-                   DBEngine& engine);
+Relation condition(const TokenList& conditionList, const Relation& relation, DBEngine& engine);

@@ -2,12 +2,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <set>
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "engine/errors.h"
 #include "engine/notices.h"
+#include "engine/stack.h"
 #include "parser/commands.h"
 #include "parser/dispatch.h"
 #include "parser/expression.h"
@@ -18,7 +21,7 @@
 
 namespace {
 
-TokenList withoutFirst(const TokenList& tokens) { return TokenList(tokens.begin() + 1, tokens.end()); }
+TokenList withoutFirst(const TokenList& tokens) { return tokens.after(1); }
 
 void warnAboutExtraTokens(const TokenList& tokens, std::size_t allowed) {
   if (tokens.size() > allowed) out() << messages::syntaxError();
@@ -26,12 +29,33 @@ void warnAboutExtraTokens(const TokenList& tokens, std::size_t allowed) {
 
 std::string saveFileName(std::string_view name) { return std::string(name) + ".txt"; }
 
-// The files being replayed, by device and inode, so that a file which opens itself, directly
-// or through others, under any name, is refused instead of replayed without end.
-std::set<std::pair<dev_t, ino_t>> filesBeingOpened;
+// A file's identity twice over: its device and inode, and its path with every link resolved.
+struct FileIdentity {
+  std::pair<dev_t, ino_t> id{};
+  std::string path;
+  bool sameFile(const FileIdentity& other) const { return id == other.id || path == other.path; }
+};
+
+std::string resolvedPath(const std::string& path) {
+  char* resolved = ::realpath(path.c_str(), nullptr);
+  if (resolved == nullptr) return path;
+  std::string result = resolved;
+  std::free(resolved);
+  return result;
+}
+
+// The files being replayed, innermost last. A file that opens itself, directly or through
+// others, under any name, is refused instead of replayed without end; the path catches it too
+// when a SAVE in the replay has put a new file in its place.
+std::vector<FileIdentity> replays;
 // Each replay runs inside the one that opened it; a chain of distinct files is refused at this
 // depth rather than left to run out of stack.
 constexpr std::size_t kMaxNestedReplays = 1000;
+
+bool beingReplayed(const FileIdentity& file) {
+  return std::any_of(replays.begin(), replays.end(),
+                     [&](const FileIdentity& replay) { return replay.sameFile(file); });
+}
 
 class OpenFile {
  public:
@@ -42,10 +66,12 @@ class OpenFile {
     fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     struct stat status;
     if (fd_ >= 0 && (::fstat(fd_, &status) != 0 || !S_ISREG(status.st_mode))) close();
-    if (fd_ >= 0) id_ = {status.st_dev, status.st_ino};
+    if (fd_ < 0) return;
+    identity_ = {{status.st_dev, status.st_ino}, resolvedPath(path)};
+    size_ = static_cast<std::size_t>(status.st_size);
   }
   ~OpenFile() {
-    if (registered_) filesBeingOpened.erase(id_);
+    if (registered_) replays.pop_back();
     close();
   }
   OpenFile(const OpenFile&) = delete;
@@ -53,8 +79,13 @@ class OpenFile {
 
   bool readable() const { return fd_ >= 0; }
   // False when the same file is already being replayed.
-  bool startReplay() { return registered_ = filesBeingOpened.insert(id_).second; }
+  bool startReplay() {
+    if (beingReplayed(identity_)) return false;
+    replays.push_back(identity_);
+    return registered_ = true;
+  }
   int fd() const { return fd_; }
+  std::size_t size() const { return size_; }
 
  private:
   void close() {
@@ -62,7 +93,8 @@ class OpenFile {
     fd_ = -1;
   }
   int fd_ = -1;
-  std::pair<dev_t, ino_t> id_{};
+  FileIdentity identity_;
+  std::size_t size_ = 0;
   bool registered_ = false;
 };
 
@@ -107,12 +139,16 @@ TokenList openCMD(TokenList tokens, DBEngine& engine) {
   OpenFile file(path);
   if (!file.readable()) throw StatementRejected(messages::openUnreadable(path));
   if (!file.startReplay()) throw StatementRejected(messages::openAlreadyOpen(path));
-  if (filesBeingOpened.size() > kMaxNestedReplays)
+  if (replays.size() > kMaxNestedReplays)
     throw StatementRejected(messages::openNestsTooDeep(path, kMaxNestedReplays));
-  LineReader lines(file.fd());
+  if (stackRunningLow())
+    throw StatementRejected(messages::openNestsTooDeep(path, replays.size() - 1));
+  // Only what the file held when it was opened: a SAVE in the replay that writes the file in
+  // place must not feed the replay its own output.
+  LineReader lines(file.fd(), /*flushOutputFirst=*/false, file.size());
   std::size_t replayed = 0;
   try {
-    while (std::optional<std::string_view> line = lines.next()) {
+    while (std::optional<std::string_view> line = nextLine(lines)) {
       ++replayed;
       parse(*line, engine);
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <new>
+#include <optional>
 #include <utility>
 
 #include "engine/errors.h"
@@ -58,31 +59,45 @@ void dispatch(TokenList tokens, DBEngine& engine) {
   for (const auto& [word, handler] : kCommands) {
     if (tokens.front() != word) continue;
     out() << messages::kCommandEcho << word << '\n';
-    tokens.erase(tokens.begin());
-    handler(std::move(tokens), engine);
+    handler(tokens.after(1), engine);
     return;
   }
   if (tokens.size() > 1 && tokens[1] == "<-") {
     out() << messages::kQueryEcho;
-    query(std::move(tokens), engine);
+    query(tokens, engine);
     return;
   }
   if (notices().enabled()) noticeNoStatement(tokens.front());
   throw FatalError(std::string(messages::kNotACommand));
 }
 
-}  // namespace
-
-// The one boundary of a statement: whatever refuses it, from the storing of the line on, ends
-// here, and the caller goes on with the next line. Fatal errors and EXIT pass through.
-void parse(std::string_view line, DBEngine& engine) {
-  cancellation::check();  // between the lines of a replay
+// The one boundary of a statement: whatever refuses it, from the reading and storing of the line
+// on, ends here with its message, and the caller goes on with the next line. False when it was
+// refused. Fatal errors and EXIT pass through.
+template <typename Work>
+bool asStatement(Work work) {
   try {
-    par_line(tokenize(engine.storeCommands(line)), engine);
+    work();
+    return true;
   } catch (const StatementRejected& rejected) {
     out() << rejected.message();
   } catch (const std::bad_alloc&) {
     out() << messages::kNotEnoughMemory;
+  }
+  return false;
+}
+
+}  // namespace
+
+void parse(std::string_view line, DBEngine& engine) {
+  cancellation::check();  // between the lines of a replay
+  asStatement([&] { par_line(tokenize(engine.storeCommands(line)), engine); });
+}
+
+std::optional<std::string_view> nextLine(LineSource& lines) {
+  while (true) {
+    std::optional<std::string_view> line;
+    if (asStatement([&] { line = lines.next(); })) return line;
   }
 }
 
@@ -91,5 +106,5 @@ void par_line(TokenList tokens, DBEngine& engine) {
     if (notices().enabled()) noticeNoFinalSemicolon(tokens);
     throw StatementRejected(std::string(messages::kMissingSemicolon));
   }
-  dispatch(std::move(tokens), engine);
+  dispatch(tokens, engine);
 }

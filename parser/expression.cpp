@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/errors.h"
+#include "engine/stack.h"
 #include "engine/notices.h"
 #include "parser/commands.h"
 #include "parser/condition_evaluator.h"
@@ -41,8 +42,11 @@ class Evaluator {
   explicit Evaluator(DBEngine& engine) : engine_(engine) {}
 
   Relation evaluate(TokenReader& tokens, int depth) {
-    if (depth > kMaxNesting)
-      throw StatementRejected(messages::nestsTooDeep(kMaxNesting));
+    // Past 1000 levels, or sooner when the stack would not hold one more.
+    if (depth > kMaxNesting) throw StatementRejected(messages::nestsTooDeep(kMaxNesting));
+    if (stackRunningLow())
+      throw StatementRejected(
+          messages::nestsTooDeep(static_cast<std::size_t>(std::max(depth, 1) - 1)));
     std::string_view first = tokens.peek();
     if (first == "select") return selection(tokens, depth);
     if (first == "project") return projection(tokens, depth);
@@ -94,7 +98,7 @@ class Evaluator {
     if (!tokens.accept("(")) throw FatalError(std::string(messages::kProjectionSyntax));
     TokenList names = tokens.readUntilClosed();
     return withOperand(tokens, depth, [&](const Relation& operand) {
-      return engine_.projection(names, operand);
+      return engine_.projection(std::vector<std::string_view>(names.begin(), names.end()), operand);
     });
   }
 
@@ -102,7 +106,7 @@ class Evaluator {
   Relation renaming(TokenReader& tokens, int depth) {
     tokens.read();
     if (!tokens.accept("(")) throw FatalError(std::string(messages::kRenameSyntax));
-    TokenList names;
+    std::vector<std::string_view> names;
     while (tokens.peek() != ")") {
       tokens.accept(",");
       names.push_back(tokens.read());
@@ -111,6 +115,7 @@ class Evaluator {
     std::string_view operand = tokens.peek();
     if (const Relation* stored = engine_.findRelation(operand)) {
       tokens.read();
+      engine_.checkResultFits(stored->storageBytes(), 0, "rename");
       return engine_.rename(names, *stored);
     }
     if (tokens.accept("(")) return engine_.rename(names, subExpression(tokens, depth));
@@ -127,6 +132,7 @@ class Evaluator {
       // A left operand that is no stored relation has its own notice already.
       if (notices().enabled() && engine_.isRelation(name))
         noticeUnread(tokens, 0, std::string(name));
+      engine_.checkResultFits(left.storageBytes(), 0, "copy");
       return left;
     }
     tokens.read();

@@ -1,17 +1,24 @@
 #include "parser/line_reader.h"
 
+#include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <new>
 
+#include "engine/memory_budget.h"
 #include "table/output.h"
 
 namespace {
 constexpr std::size_t kBlockSize = 1 << 16;
-}
+// A buffer grown by a long line is given back once the line has been read.
+constexpr std::size_t kKeptCapacity = 4 * kBlockSize;
+}  // namespace
 
 std::optional<std::string_view> LineReader::next() {
+  if (skipping_) skipRestOfLine();
   while (true) {
     const char* start = buffer_.data() + scanned_;
     if (const void* feed = std::memchr(start, '\n', buffer_.size() - scanned_)) {
@@ -36,12 +43,64 @@ bool LineReader::fill() {
   buffer_.erase(0, begin_);
   scanned_ -= begin_;
   begin_ = 0;
+  if (buffer_.capacity() > kKeptCapacity && buffer_.size() < kBlockSize) buffer_.shrink_to_fit();
+  if (buffer_.size() + kBlockSize > buffer_.capacity()) {
+    // A line that outgrows the memory left is dropped, the rest of it read past on the next call.
+    std::size_t capacity = std::max(2 * buffer_.capacity(), buffer_.size() + kBlockSize);
+    // The few blocks every line may take come out of the budget's reserve.
+    if (capacity > kKeptCapacity && static_cast<double>(capacity) > memoryLeft(0)) giveUpLine();
+    try {
+      buffer_.reserve(capacity);
+    } catch (const std::bad_alloc&) {
+      giveUpLine();
+    }
+  }
   if (flushOutputFirst_) out().flush();
+  return readBlock() > 0;
+}
+
+[[noreturn]] void LineReader::giveUpLine() {
+  buffer_.clear();
+  buffer_.shrink_to_fit();
+  begin_ = scanned_ = 0;
+  skipping_ = true;
+  throw std::bad_alloc();
+}
+
+// Reads on past the line feed that ends a line given up, keeping what follows it.
+void LineReader::skipRestOfLine() {
+  skipping_ = false;
+  while (true) {
+    buffer_.clear();
+    if (readBlock() <= 0) {
+      ended_ = true;
+      buffer_.clear();
+      return;
+    }
+    if (const void* feed = std::memchr(buffer_.data(), '\n', buffer_.size())) {
+      buffer_.erase(0, static_cast<const char*>(feed) - buffer_.data() + 1);
+      return;
+    }
+  }
+}
+
+// Appends up to one block, no more than the bytes left to read; waits while a non-blocking
+// descriptor has nothing yet. The count read: 0 at the end of input, -1 on an error.
+long LineReader::readBlock() {
   std::size_t size = buffer_.size();
-  buffer_.resize(size + kBlockSize);
+  std::size_t wanted = std::min<std::size_t>(kBlockSize, left_);
+  if (wanted == 0) return 0;
+  buffer_.resize(size + wanted);
   ssize_t n;
-  do n = ::read(fd_, buffer_.data() + size, kBlockSize);
-  while (n < 0 && errno == EINTR);
+  while (true) {
+    n = ::read(fd_, buffer_.data() + size, wanted);
+    if (n >= 0) break;
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN && errno != EWOULDBLOCK) break;
+    pollfd ready{fd_, POLLIN, 0};
+    ::poll(&ready, 1, -1);
+  }
   buffer_.resize(size + (n > 0 ? static_cast<std::size_t>(n) : 0));
-  return n > 0;
+  if (n > 0) left_ -= static_cast<std::size_t>(n);
+  return n;
 }

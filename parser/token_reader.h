@@ -1,5 +1,6 @@
 #pragma once
 
+#include <iterator>
 #include <string_view>
 
 #include "engine/errors.h"
@@ -7,47 +8,78 @@
 #include "table/messages.h"
 
 // Reads a statement's tokens from the front. No read goes past the last token: a handler that
-// needs one more token than the statement holds is refusing an incomplete statement.
+// needs one more token than the statement holds is refusing an incomplete statement. A copy
+// reads on from the same place without moving this one.
 class TokenReader {
  public:
   explicit TokenReader(const TokenList& tokens, std::size_t position = 0)
-      : tokens_(&tokens), position_(position) {}
+      : tokens_(tokens), next_(tokens.begin()), position_(0) {
+    skip(position);
+  }
 
-  std::size_t remaining() const { return tokens_->size() - position_; }
+  std::size_t remaining() const { return tokens_.size() - position_; }
   // The token `ahead` places after the current one; the statement is rejected when there is none.
+  // Looking further ahead goes on from the token looked at last, so that looking at each of the
+  // tokens in turn costs no more than reading them.
   std::string_view peek(std::size_t ahead = 0) const {
     if (ahead >= remaining()) incomplete();
-    return (*tokens_)[position_ + ahead];
+    if (ahead == 0) return *next_;
+    if (ahead < peekedAhead_) {
+      peeked_ = next_;
+      peekedAhead_ = 0;
+    }
+    std::advance(peeked_, static_cast<std::ptrdiff_t>(ahead - peekedAhead_));
+    peekedAhead_ = ahead;
+    return *peeked_;
   }
   // True when that token exists and is `text`.
   bool nextIs(std::string_view text, std::size_t ahead = 0) const {
-    return ahead < remaining() && (*tokens_)[position_ + ahead] == text;
+    return ahead < remaining() && peek(ahead) == text;
   }
   std::string_view read() {
     std::string_view token = peek();
-    ++position_;
+    skip(1);
     return token;
   }
   // Reads the current token when it is `text`.
   bool accept(std::string_view text) {
     if (!nextIs(text)) return false;
-    ++position_;
+    skip(1);
     return true;
   }
   // Reads every token up to the next ")" and the ")" itself; returns those before it.
   TokenList readUntilClosed() {
-    TokenList inside;
-    while (peek() != ")") inside.push_back(read());
+    std::size_t first = position_;
+    const char* from = (*next_).data();
+    const char* to = from;
+    while (peek() != ")") {
+      std::string_view token = read();
+      to = token.data() + token.size();
+    }
     read();
-    return inside;
+    return TokenList(std::string_view(from, static_cast<std::size_t>(to - from)),
+                     position_ - 1 - first);
   }
-  TokenList rest() const { return TokenList(tokens_->begin() + position_, tokens_->end()); }
+  TokenList rest() const {
+    const char* from = (*next_).data();
+    const char* end = tokens_.text_.data() + tokens_.text_.size();
+    return TokenList(std::string_view(from, static_cast<std::size_t>(end - from)), remaining());
+  }
 
   [[noreturn]] static void incomplete() {
     throw StatementRejected(std::string(messages::kIncomplete));
   }
 
  private:
-  const TokenList* tokens_;
+  void skip(std::size_t count) {
+    std::advance(next_, static_cast<std::ptrdiff_t>(count));
+    position_ += count;
+    peeked_ = next_;
+    peekedAhead_ = 0;
+  }
+  TokenList tokens_;
+  TokenList::Iterator next_;
   std::size_t position_;
+  mutable TokenList::Iterator peeked_;  // the token peekedAhead_ places after next_
+  mutable std::size_t peekedAhead_ = 0;
 };

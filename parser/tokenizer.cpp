@@ -1,5 +1,6 @@
 #include "parser/tokenizer.h"
 
+#include <algorithm>
 #include <array>
 
 #include "table/messages.h"
@@ -15,20 +16,64 @@ constexpr auto kWhiteSpace = [] {
 
 bool isWhiteSpace(char c) { return kWhiteSpace[static_cast<unsigned char>(c)]; }
 
+// The run of non-white characters at or after `from`; empty, at `end`, when there is none.
+std::string_view tokenAt(const char* from, const char* end) {
+  while (from != end && isWhiteSpace(*from)) ++from;
+  const char* last = from;
+  while (last != end && !isWhiteSpace(*last)) ++last;
+  return std::string_view(from, static_cast<std::size_t>(last - from));
+}
+
 }  // namespace
 
-TokenList tokenize(std::string_view line) {
-  TokenList tokens;
-  tokens.reserve(16);  // most statements fit, so a line costs one allocation
-  std::size_t i = 0;
-  while (true) {
-    while (i < line.size() && isWhiteSpace(line[i])) ++i;
-    if (i == line.size()) return tokens;
-    std::size_t begin = i;
-    while (i < line.size() && !isWhiteSpace(line[i])) ++i;
-    tokens.push_back(line.substr(begin, i - begin));
-  }
+TokenList::Iterator::Iterator(const char* from, const char* end)
+    : token_(tokenAt(from, end)), end_(end) {}
+
+TokenList::Iterator& TokenList::Iterator::operator++() {
+  token_ = tokenAt(token_.data() + token_.size(), end_);
+  return *this;
 }
+
+TokenList::TokenList(std::string_view line) {
+  Iterator token(line.data(), line.data() + line.size());
+  const char* first = (*token).data();
+  const char* last = first;
+  for (; !(*token).empty(); ++token, ++count_) last = (*token).data() + (*token).size();
+  text_ = std::string_view(first, static_cast<std::size_t>(last - first));
+}
+
+std::string_view TokenList::back() const {
+  const char* end = text_.data() + text_.size();
+  const char* first = end;
+  while (first != text_.data() && !isWhiteSpace(first[-1])) --first;
+  return std::string_view(first, static_cast<std::size_t>(end - first));
+}
+
+std::string_view TokenList::operator[](std::size_t index) const {
+  if (!lastRead_ || index < lastIndex_) {
+    last_ = begin();
+    lastIndex_ = 0;
+    lastRead_ = true;
+  }
+  std::advance(last_, index - lastIndex_);
+  lastIndex_ = index;
+  return *last_;
+}
+
+TokenList TokenList::after(std::size_t count) const {
+  Iterator first = begin();
+  std::advance(first, count);
+  const char* from = (*first).data();
+  return TokenList(
+      std::string_view(from, static_cast<std::size_t>(text_.data() + text_.size() - from)),
+      count_ - count);
+}
+
+bool TokenList::operator==(const TokenList& other) const {
+  return count_ == other.count_ && std::equal(begin(), end(), other.begin());
+}
+
+TokenList tokenize(std::string_view line) { return TokenList(line); }
 
 void displayTokenList(const TokenList& tokens) {
   out() << messages::kTokenListHeading;

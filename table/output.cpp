@@ -1,5 +1,6 @@
 #include "table/output.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,7 +11,12 @@ void Output::flush() {
   while (written < buffer_.size()) {
     ssize_t n = ::write(STDOUT_FILENO, buffer_.data() + written, buffer_.size() - written);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;  // nobody is reading: drop the text rather than stop the program
+    // Standard output that a parent left non-blocking is full for now, not gone: wait for it.
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd ready{STDOUT_FILENO, POLLOUT, 0};
+      if (::poll(&ready, 1, -1) >= 0 || errno == EINTR) continue;
+    }
+    if (n <= 0) break;  // nobody is reading (EPIPE): drop the text rather than stop the program
     written += static_cast<std::size_t>(n);
   }
   buffer_.clear();

@@ -2,6 +2,10 @@
 refused before it is built; a result that cannot be allocated is refused when the allocation
 fails; either way the catalogue stays as it was."""
 
+import os
+import re
+import shutil
+import tempfile
 from concurrent.futures import ThreadPoolExecutor
 
 from hostile import (EMPTY_TEMP, FOOD, PRLIMIT, SANITIZED, SMALL_MACHINE, CaseFailure, Skipped, case,
@@ -120,5 +124,66 @@ def _():
     if result.peak_bytes > 2 * (512 << 20):
         raise CaseFailure(f"the program grew to {result.peak_bytes >> 20} MB")
 
+
+# What a run on the small machine may grow to; a sanitizer build keeps freed memory a while and
+# its shadow besides.
+SMALL_MACHINE_PEAK = (1024 if SANITIZED else 512) << 20
+TOO_LARGE = re.compile(rb"Failure to compute: (there is not enough memory for this statement|"
+                       rb"the \w+ would need more memory than this machine has)\.\n$")
+
+
+def within_the_small_machine(result):
+    if result.peak_bytes > SMALL_MACHINE_PEAK:
+        raise CaseFailure(f"the program grew to {result.peak_bytes >> 20} MB")
+
+
+@case("on a small machine: a union of two products that each fit is refused before it is built")
+def _():
+    # P and the product on the right are 3,000,000 tuples of seven columns, 190 MB each; their
+    # union would take twice that and its index besides.
+    session = BUILD + [b"CREATE TABLE G ( g INTEGER ) ;"] + \
+        [b"INSERT INTO G VALUES FROM ( %d ) ;" % i for i in range(3)] + [
+            b"Q <- rename ( a b c d e f ) ( D4 * D2 ) ;",
+            b"P <- Q * G ;",
+            b"X <- P + ( Q * G ) ;",
+            b"SHOW X ;", b"SHOW D ;"]
+    result = run(session, **on_a_small_machine())
+    answers = result.answers()[len(BUILD):]
+    if not TOO_LARGE.search(answers[-3]) or EMPTY_TEMP not in answers[-2] or \
+            display(b"D", (b"d", b"INTEGER", [b"%d" % i for i in range(10)])) not in answers[-1]:
+        raise CaseFailure(f"answers: {[a[-120:] for a in answers[-4:]]!r}")
+    within_the_small_machine(result)
+
+
+@case("on a small machine: a relation doubled by INSERT ... RELATION stops short of the machine")
+def _():
+    session = ([b"CREATE TABLE V ( a INTEGER , b INTEGER ) ;", b"INSERT INTO V VALUES FROM ( 1 , 2 ) ;"] +
+               [b"INSERT INTO V VALUES FROM RELATION V ;"] * 30 + [b"SHOW Food ;"])
+    result = run(session, **on_a_small_machine())
+    answers = result.answers()
+    refused = [i for i, answer in enumerate(answers) if TOO_LARGE.search(answer)]
+    if not refused or FOOD not in answers[-1]:
+        raise CaseFailure(f"refused at {refused}; {answers[-1][-120:]!r}")
+    within_the_small_machine(result)
+
+
+@case("on a small machine: 10 MB values inserted one by one stop short of the machine")
+def _():
+    # Each line stays in the log and its value in L: 20 MB a statement. The lines come from a
+    # file, so that they are not in this process's memory when it starts the program (whose peak
+    # would count them).
+    directory = tempfile.mkdtemp(prefix="relsh-hostile-")
+    try:
+        with open(os.path.join(directory, "big.txt"), "wb") as file:
+            file.write(b"CREATE TABLE L ( l VARCHAR(20) ) ;\n")
+            for i in range(40):
+                file.write(b'INSERT INTO L VALUES FROM ( "%02d' % i + b"l" * (10 << 20) + b'" ) ;\n')
+        result = run([b"OPEN big ;", b"SHOW Food ;"], directory=directory, **on_a_small_machine())
+    finally:
+        shutil.rmtree(directory, ignore_errors=True)
+    answers = result.answers()
+    if not re.search(TOO_LARGE.pattern[:-1], answers[0]) or FOOD not in answers[1]:
+        raise CaseFailure(f"answers: {[a[-120:] for a in answers]!r}")
+    within_the_small_machine(result)
 
 finish()

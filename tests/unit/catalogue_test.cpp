@@ -205,3 +205,30 @@ TEST(CommandLogTest, StoredLinesStayValidWhileTheLogGrows) {
 }
 
 }  // namespace
+
+namespace {
+
+double storedBytes(const DBEngine& engine) {
+  double bytes = 0;
+  for (const Relation& relation : engine.getRelations()) bytes += relation.storageBytes();
+  return bytes;
+}
+
+// The memory budget takes the catalogue's size from a running count; every change keeps it.
+TEST_F(CatalogueTest, ItsSizeFollowsEveryChange) {
+  EXPECT_EQ(engine.catalogueBytes(), storedBytes(engine));
+  engine.insertValues("Twin", std::vector<std::string>{"third", "4"});
+  EXPECT_EQ(engine.catalogueBytes(), storedBytes(engine));
+  Relation twin = *engine.findRelation("Twin");
+  engine.insertRelation("Twin", twin);
+  EXPECT_EQ(engine.catalogueBytes(), storedBytes(engine));
+  captureOutput([&] { engine.insertRelation("Food", makeRelation("X", {"A"}, {{"1"}})); });
+  EXPECT_EQ(engine.catalogueBytes(), storedBytes(engine)) << "a refused insert changes nothing";
+  engine.deleteRelation("Twin");
+  EXPECT_EQ(engine.catalogueBytes(), storedBytes(engine));
+  engine.deleteRelation("Food");
+  engine.deleteRelation("MoarFood");
+  EXPECT_EQ(engine.catalogueBytes(), 0);
+}
+
+}  // namespace

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <limits>
 #include <thread>
 
 #include "capture.h"
@@ -22,9 +23,11 @@ Lines readAll(LineReader& reader) {
 
 // Feeds `pieces` into a pipe one write at a time, pausing between them so that the reader sees
 // each piece on its own, and returns the lines read from the other end.
-Lines readThroughPipe(const std::vector<std::string>& pieces) {
+// With `nonBlocking`, the reading end is set non-blocking, as a parent may leave standard input.
+Lines readThroughPipe(const std::vector<std::string>& pieces, bool nonBlocking = false) {
   int fds[2];
   if (::pipe(fds) != 0) ADD_FAILURE() << "pipe";
+  if (nonBlocking) ::fcntl(fds[0], F_SETFL, ::fcntl(fds[0], F_GETFL) | O_NONBLOCK);
   std::thread writer([&] {
     for (const std::string& piece : pieces) {
       std::size_t written = 0;
@@ -45,14 +48,15 @@ Lines readThroughPipe(const std::vector<std::string>& pieces) {
   return lines;
 }
 
-Lines readThroughFile(const std::string& text) {
+Lines readThroughFile(const std::string& text,
+                      std::size_t limit = std::numeric_limits<std::size_t>::max()) {
   ScratchDirectory directory;
   std::string path = (directory.path() / "lines").string();
   int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   EXPECT_GE(fd, 0);
   EXPECT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
   ::lseek(fd, 0, SEEK_SET);
-  LineReader reader(fd);
+  LineReader reader(fd, false, limit);
   Lines lines = readAll(reader);
   ::close(fd);
   return lines;
@@ -103,6 +107,22 @@ TEST(LineReaderTest, JoinsALineThatArrivesInPieces) {
   std::string big = longLine(300000);
   EXPECT_EQ(readThroughPipe({big.substr(0, 70000), big.substr(70000), "\r\n", "tail"}),
             (Lines{big + "\r", "tail"}));
+}
+
+TEST(LineReaderTest, WaitsOnANonBlockingPipeUntilItsEnd) {
+  std::string big = longLine(300000);
+  EXPECT_EQ(readThroughPipe(
+                {"SHO", "W Fo", "od ;", "\n", big.substr(0, 70000), big.substr(70000), "\ntail"},
+                /*nonBlocking=*/true),
+            (Lines{"SHOW Food ;", big, "tail"}));
+}
+
+TEST(LineReaderTest, ReadsNoMoreThanItsLimit) {
+  std::string big = longLine(200000);
+  EXPECT_EQ(readThroughFile("a\nb\nc\n", 3), (Lines{"a", "b"}));
+  EXPECT_EQ(readThroughFile("a\nb\nc\n", 4), (Lines{"a", "b"}));
+  EXPECT_EQ(readThroughFile("a\nb\nc\n", 0), Lines{});
+  EXPECT_EQ(readThroughFile(big + "\nmore", big.size() + 1), Lines{big});
 }
 
 TEST(LineReaderTest, ManyShortLinesAcrossBlockBoundaries) {

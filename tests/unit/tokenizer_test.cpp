@@ -13,10 +13,8 @@ namespace {
 
 using Tokens = std::vector<std::string>;
 
-Tokens tokensOf(std::string_view line) {
-  TokenList list = tokenize(line);
-  return Tokens(list.begin(), list.end());
-}
+Tokens tokensOf(const TokenList& list) { return Tokens(list.begin(), list.end()); }
+Tokens tokensOf(std::string_view line) { return tokensOf(tokenize(line)); }
 
 TEST(TokenizerTest, SplitsAtWhiteSpaceOnly) {
   struct Case {
@@ -51,6 +49,13 @@ TEST(TokenizerTest, ManyTokensOnOneLine) {
     line += (i % 2 ? " \t" : " ") + expected.back();
   }
   EXPECT_EQ(tokensOf(line), expected);
+  // Read from either end and from the middle, as the statement handlers do.
+  TokenList list = tokenize(line);
+  EXPECT_EQ(list.size(), expected.size());
+  EXPECT_EQ(list.back(), expected.back());
+  EXPECT_EQ(list[4321], expected[4321]);
+  EXPECT_EQ(tokensOf(list.after(4990)), Tokens(expected.end() - 10, expected.end()));
+  EXPECT_TRUE(list.after(5000).empty());
 }
 
 TEST(TokenizerTest, DisplayTokenListPrintsEachTokenOnItsOwnLine) {
@@ -142,8 +147,8 @@ TEST(TokenReaderTest, ReadsFromTheFrontAndReportsWhatIsLeft) {
   EXPECT_TRUE(reader.accept("("));
   EXPECT_EQ(reader.peek(3), ")");
   EXPECT_EQ(reader.read(), "A");
-  EXPECT_EQ(reader.readUntilClosed(), (TokenList{",", "B"}));
-  EXPECT_EQ(reader.rest(), (TokenList{";"}));
+  EXPECT_EQ(tokensOf(reader.readUntilClosed()), (Tokens{",", "B"}));
+  EXPECT_EQ(tokensOf(reader.rest()), (Tokens{";"}));
   EXPECT_EQ(reader.read(), ";");
   EXPECT_EQ(reader.remaining(), 0u);
   EXPECT_TRUE(reader.rest().empty());
