@@ -7,8 +7,8 @@
 
 #include "engine/condition.h"
 #include "engine/errors.h"
-#include "engine/stack.h"
 #include "engine/notices.h"
+#include "engine/stack.h"
 #include "parser/tokenizer.h"
 #include "table/messages.h"
 #include "table/output.h"

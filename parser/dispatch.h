@@ -18,4 +18,3 @@ std::optional<std::string_view> nextLine(LineSource& lines);
 // statement -> COMMAND-WORD tokens ";" | NAME "<-" expression ";"
 // Throws StatementRejected for a list whose last token is not ";".
 void par_line(TokenList tokens, DBEngine& engine);
-

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "engine/errors.h"
-#include "engine/stack.h"
 #include "engine/notices.h"
+#include "engine/stack.h"
 #include "parser/commands.h"
 #include "parser/condition_evaluator.h"
 #include "parser/parse_records.h"
