@@ -5,22 +5,10 @@ import contextlib
 import os
 import shutil
 import subprocess
-import tempfile
 
-from hostile import Skipped, case, display, finish, run
+from hostile import Skipped, case, display, finish, run, scratch
 
 ALREADY = b"Failure to open: the file %s is already being opened.\n"
-
-
-@contextlib.contextmanager
-def scratch():
-    directory = tempfile.mkdtemp(prefix="relsh-hostile-")
-    try:
-        yield directory
-    finally:
-        if shutil.which("chattr"):
-            subprocess.run(["chattr", "-R", "-i", directory], capture_output=True)
-        shutil.rmtree(directory, ignore_errors=True)
 
 
 def write(directory, name, lines):

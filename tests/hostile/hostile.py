@@ -45,6 +45,20 @@ FATAL_MESSAGES = (
 )
 
 
+@contextlib.contextmanager
+def scratch():
+    """A directory of the case's own, removed afterwards whatever the case made of it (closed
+    modes, immutable files)."""
+    directory = tempfile.mkdtemp(prefix="relsh-hostile-")
+    try:
+        yield directory
+    finally:
+        os.chmod(directory, 0o700)
+        if shutil.which("chattr"):
+            subprocess.run(["chattr", "-R", "-i", directory], capture_output=True)
+        shutil.rmtree(directory, ignore_errors=True)
+
+
 class CaseFailure(Exception):
     pass
 

@@ -155,22 +155,20 @@ class Session:
     def signal(self, number):
         """Sends `number` to the stopped program and lets it go on untraced to its end."""
         os.kill(self.pid, number)
-        ptrace(PTRACE_DETACH, self.pid)
-        self.process.stdin.close()
-        while self.read(WAIT):
-            pass
-        self.collect()
-        self.process.returncode = os.waitstatus_to_exitcode(os.waitpid(self.pid, 0)[1])
+        self.finish_untraced()
 
     def run_to_end(self):
+        self.finish_untraced()
+        if self.process.returncode != 0:
+            raise CaseFailure(f"exit status {self.process.returncode} after a whole SAVE")
+
+    def finish_untraced(self):
         ptrace(PTRACE_DETACH, self.pid)
         self.process.stdin.close()
         while self.read(WAIT):
             pass
         self.collect()
         self.process.returncode = os.waitstatus_to_exitcode(os.waitpid(self.pid, 0)[1])
-        if self.process.returncode != 0:
-            raise CaseFailure(f"exit status {self.process.returncode} after a whole SAVE")
 
     def collect(self):
         while self.read(0):

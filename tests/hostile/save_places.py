@@ -3,15 +3,13 @@ directly or through symbolic links, are refused and left as they were; a hard-li
 of another owner and a writable file in a read-only directory are written in place and keep their
 inode, owner, mode and links."""
 
-import contextlib
 import os
 import shutil
 import socket
 import stat
 import subprocess
-import tempfile
 
-from hostile import Skipped, case, finish, run
+from hostile import Skipped, case, finish, run, scratch
 
 NOBODY = 65534
 SESSION = [b"CREATE TABLE S ( a INTEGER ) ;", b"INSERT INTO S VALUES FROM ( 7 ) ;"]
@@ -21,16 +19,6 @@ EARLIER = b"CREATE TABLE Earlier ( a INTEGER ) ;\n" * 100  # longer than NEW: th
 
 def failed(name):
     return b"Failure to save: the file " + name + b" could not be written.\n"
-
-
-@contextlib.contextmanager
-def scratch():
-    directory = tempfile.mkdtemp(prefix="relsh-hostile-")
-    try:
-        yield directory
-    finally:
-        os.chmod(directory, 0o700)
-        shutil.rmtree(directory, ignore_errors=True)
 
 
 def save(directory, name=b"db", wrapper=()):
