@@ -19,8 +19,7 @@ void readType(std::string_view token, PAttribute& declaration) {
   std::size_t open = token.find('(');
   std::optional<std::int32_t> length;
   if (open != std::string_view::npos) length = toInteger(token.substr(open + 1));
-  if (!length)
-    throw StatementRejected(messages::badColumnType(token));
+  if (!length) throw StatementRejected(messages::badColumnType(token));
   declaration.setPAttributeType(std::string(token.substr(0, open)));
   declaration.setPAttributeSize(*length);
 }

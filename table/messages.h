@@ -11,7 +11,8 @@ namespace messages {
 
 // The session.
 inline constexpr std::string_view kPrompt = "Enter DBMS Commands: ";
-inline constexpr std::string_view kCommandEcho = "\nPassing the following arguments to dbEngine: \nCommand: ";
+inline constexpr std::string_view kCommandEcho =
+    "\nPassing the following arguments to dbEngine: \nCommand: ";
 inline constexpr std::string_view kQueryEcho = "Passing query to dbEngine.\n";
 inline constexpr std::string_view kTokenListHeading = "TokenList: \n";
 
@@ -29,7 +30,8 @@ inline constexpr std::string_view kRelationNotFound =
 inline constexpr std::string_view kAttributeNotFound =
     "Failure to return: the requested attribute does not exist.";
 inline constexpr std::string_view kSizesDoNotMatch = "Failure to insert: the sizes do not match.";
-inline constexpr std::string_view kAttributesDoNotMatch = "Failure to insert: the attributes do not match.";
+inline constexpr std::string_view kAttributesDoNotMatch =
+    "Failure to insert: the attributes do not match.";
 inline constexpr std::string_view kIndexOutOfBounds =
     "Failure to delete: the requested index is out of bounds.\n";
 inline std::string notUnionCompatible(std::string_view verb) {
@@ -93,7 +95,8 @@ inline std::string openNestsTooDeep(std::string_view path, std::size_t limit) {
 inline constexpr std::string_view kNotACommand = "Not a valid command or query.\n";
 inline constexpr std::string_view kProjectionSyntax = "Projection syntax incorrect.\n";
 inline constexpr std::string_view kRenameSyntax = "Rename syntax incorrect.\n";
-inline constexpr std::string_view kRenameCount = "FAILURE TO RENAME: number of attributes do not match.\n";
+inline constexpr std::string_view kRenameCount =
+    "FAILURE TO RENAME: number of attributes do not match.\n";
 inline constexpr std::string_view kNotAnInteger = "Attribute type is not an INTEGER.\n";
 // The column types a tuple must match, each followed by an end of line.
 inline constexpr std::string_view kValueListing = "The values should be: ";

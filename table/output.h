@@ -22,8 +22,8 @@ class Output {
     return *this;
   }
   template <std::integral Number>
-    requires(!std::same_as<Number, char> && !std::same_as<Number, bool>)
-  Output& operator<<(Number number) {
+  requires(!std::same_as<Number, char> && !std::same_as<Number, bool>) Output& operator<<(
+      Number number) {
     char digits[24];
     auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
     return *this << std::string_view(digits, end - digits);

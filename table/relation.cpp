@@ -62,9 +62,7 @@ void Relation::insertFromRelation(const Relation& other) {
   }
 }
 
-static void indexOutOfBounds() {
-  out() << messages::kIndexOutOfBounds;
-}
+static void indexOutOfBounds() { out() << messages::kIndexOutOfBounds; }
 
 void Relation::removeTuple(std::int32_t index) {
   if (index < 0 || static_cast<std::size_t>(index) >= tupleCount()) return indexOutOfBounds();

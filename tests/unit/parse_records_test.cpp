@@ -35,4 +35,3 @@ TEST(ParseRecordsTest, KeyOnceSetStaysSet) {
 }
 
 }  // namespace
-

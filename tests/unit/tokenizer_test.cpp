@@ -1,4 +1,3 @@
-#include "engine/integer.h"
 #include "parser/tokenizer.h"
 
 #include <gtest/gtest.h>
@@ -6,6 +5,7 @@
 #include <climits>
 
 #include "capture.h"
+#include "engine/integer.h"
 #include "parser/token_reader.h"
 #include "relations.h"
 
