@@ -91,39 +91,52 @@ def load_product(pair, k):
             pair.add(ours % (table, i, prefix, i), sql % (table, i, prefix, i))
 
 
-def generate(n, folder):
-    """Writes every workload for N into `folder` and returns facts about them."""
+def generate(n, folder, only=None):
+    """Writes every workload for N, or those named in `only`, into `folder` and returns facts
+    about them."""
     os.makedirs(folder, exist_ok=True)
     k = round(math.sqrt(n))
     half = n // 2
-    files = {name: Pair(folder, name) for name in WORKLOADS}
+    # The load always: its cells are counted while it is written.
+    wanted = [name for name in WORKLOADS if only is None or name in only or name == "load"]
+    files = {name: Pair(folder, name) for name in wanted}
 
     cells = [0]
     load_t(files["load"], n, cells)
 
-    load_t(files["select"], n)
-    files["select"].add('X <- select ( id > "%d" ) T ;' % half,
-                        "CREATE TABLE X AS SELECT * FROM T WHERE id > %d;" % half)
-    files["select"].add('X2 <- select ( city == "c3" ) T ;',
-                        "CREATE TABLE X2 AS SELECT * FROM T WHERE city = 'c3';")
+    if "select" in files:
+        load_t(files["select"], n)
+        files["select"].add('X <- select ( id > "%d" ) T ;' % half,
+                            "CREATE TABLE X AS SELECT * FROM T WHERE id > %d;" % half)
+        files["select"].add('X2 <- select ( city == "c3" ) T ;',
+                            "CREATE TABLE X2 AS SELECT * FROM T WHERE city = 'c3';")
 
-    load_setops(files["setops_load"], n)
-    load_setops(files["setops"], n)
-    files["setops"].add("U <- T + S ;", "CREATE TABLE U AS SELECT * FROM T UNION SELECT * FROM S;")
-    files["setops"].add("D <- T - S ;", "CREATE TABLE D AS SELECT * FROM T EXCEPT SELECT * FROM S;")
+    if "setops_load" in files:
+        load_setops(files["setops_load"], n)
+    if "setops" in files:
+        load_setops(files["setops"], n)
+        files["setops"].add("U <- T + S ;",
+                            "CREATE TABLE U AS SELECT * FROM T UNION SELECT * FROM S;")
+        files["setops"].add("D <- T - S ;",
+                            "CREATE TABLE D AS SELECT * FROM T EXCEPT SELECT * FROM S;")
 
-    load_product(files["product_load"], k)
-    load_product(files["product"], k)
-    files["product"].add("P <- A * B ;", "CREATE TABLE P AS SELECT * FROM A, B;")
+    if "product_load" in files:
+        load_product(files["product_load"], k)
+    if "product" in files:
+        load_product(files["product"], k)
+        files["product"].add("P <- A * B ;", "CREATE TABLE P AS SELECT * FROM A, B;")
 
-    load_t(files["show"], n)
-    files["show"].add("SHOW T ;", "SELECT * FROM T;")
+    if "show" in files:
+        load_t(files["show"], n)
+        files["show"].add("SHOW T ;", "SELECT * FROM T;")
 
     # Ours saves the logged load and a fresh run opens it; SQL reads its own load file.
-    load_t(files["replay_save"], n)
-    files["replay_save"].add("SAVE %s ;" % SAVE_NAME, None)
-    files["replay"].add("OPEN %s ;" % SAVE_NAME,
-                        ".read %s" % os.path.abspath(os.path.join(folder, "load.sql")))
+    if "replay_save" in files:
+        load_t(files["replay_save"], n)
+        files["replay_save"].add("SAVE %s ;" % SAVE_NAME, None)
+    if "replay" in files:
+        files["replay"].add("OPEN %s ;" % SAVE_NAME,
+                            ".read %s" % os.path.abspath(os.path.join(folder, "load.sql")))
 
     for pair in files.values():
         pair.close()
@@ -142,6 +155,37 @@ def generate(n, folder):
     with open(os.path.join(folder, "facts.json"), "w") as f:
         json.dump(facts, f)
     return facts
+
+
+# The catalogue workload: one name among many stored relations against the same name among few.
+CATALOGUE = {
+    "catalogue_many": "COUNT relations, then COUNT INSERTs into the last of them",
+    "catalogue_many_load": "the COUNT relations alone",
+    "catalogue_few": "3 relations, then the same COUNT INSERTs into the last of them",
+}
+
+
+def generate_catalogue(count, folder):
+    """Writes the catalogue workloads (ours only) into `folder`."""
+    os.makedirs(folder, exist_ok=True)
+    files = {name: open(os.path.join(folder, name + ".txt"), "w", buffering=1 << 20)
+             for name in CATALOGUE}
+
+    def create(name, relations):
+        for i in range(relations):
+            files[name].write("CREATE TABLE R%d ( id INTEGER , name VARCHAR(16) ) ;\n" % i)
+
+    def insert(name, relations):
+        for i in range(count):
+            files[name].write('INSERT INTO R%d VALUES FROM ( %d , "n%d" ) ;\n' % (relations - 1, i, i))
+
+    create("catalogue_many", count)
+    insert("catalogue_many", count)
+    create("catalogue_many_load", count)
+    create("catalogue_few", 3)
+    insert("catalogue_few", 3)
+    for f in files.values():
+        f.close()
 
 
 if __name__ == "__main__":

@@ -1,32 +1,72 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
-// Every statement line received, in order. Lines are copied into large blocks that never move,
-// so a log of a million lines costs its bytes and one view a line, and a stored line can be
-// read in place while later lines are added.
+// Every statement line received, in order, for SAVE to write back byte for byte. Lines are kept
+// back to back in blocks, each followed by a line feed, so no line needs a view of its own. The
+// block being filled stays plain; a full block is sealed, compressed, which takes a log of
+// generated statements to a few per cent of its size.
 class CommandLog {
  public:
-  // Stores a copy of the line and returns it in place.
-  std::string_view append(std::string_view line);
-  std::size_t size() const { return lines_.size(); }
-  // Keeps the first `lines` lines and forgets the rest. REQUIRES: lines <= size().
+  CommandLog();
+  ~CommandLog();
+  CommandLog(const CommandLog&) = delete;
+  CommandLog& operator=(const CommandLog&) = delete;
+
+  // Stores a copy of the line.
+  // REQUIRES: the line holds no line feed (a line reader never yields one).
+  void append(std::string_view line);
+  std::size_t size() const { return sealedLines_ + openLines_; }
+  // What the log holds in memory, its compressor included.
+  std::size_t memoryBytes() const;
+  // Keeps the first `lines` lines and drops the rest; nothing when there are no more. Costs the
+  // dropped bytes when they all lie in the block being filled, one block's decompression else.
   void truncate(std::size_t lines);
-  // What the log holds in memory: its blocks and a view per line.
-  double storedBytes() const {
-    return static_cast<double>(blockBytes_) + 16 * static_cast<double>(lines_.capacity());
-  }
-  std::string_view operator[](std::size_t index) const { return lines_[index]; }
-  auto begin() const { return lines_.begin(); }
-  auto end() const { return lines_.end(); }
+
+  // Calls use(text) for each block in order, `text` being its lines, each followed by a line
+  // feed. One sealed block at a time is decompressed; `text` is valid during the call only.
+  template <typename Use>
+  void forEachBlock(Use use) const;
+  // Calls use(line) for each line in order, the line without its line feed.
+  template <typename Use>
+  void forEachLine(Use use) const;
 
  private:
-  static constexpr std::size_t kBlockSize = 1 << 20;
-  std::vector<std::unique_ptr<char[]>> blocks_;
-  std::size_t blockFree_ = 0;
-  char* next_ = nullptr;
-  std::size_t blockBytes_ = 0;
-  std::vector<std::string_view> lines_;
+  struct Sealed {
+    std::string compressed;
+    std::size_t plainBytes;
+    std::size_t lines;
+  };
+  struct Compressor;
+  void seal();
+  // The plain text of a sealed block, decompressed into `scratch`.
+  static std::string_view unseal(const Sealed& block, std::string& scratch);
+
+  std::vector<Sealed> sealed_;
+  std::size_t sealedLines_ = 0;
+  std::string open_;  // the block being filled
+  std::size_t openLines_ = 0;
+  std::unique_ptr<Compressor> compressor_;  // made at the first seal
 };
+
+template <typename Use>
+void CommandLog::forEachBlock(Use use) const {
+  std::string scratch;
+  for (const Sealed& block : sealed_) use(unseal(block, scratch));
+  if (!open_.empty()) use(std::string_view(open_));
+}
+
+template <typename Use>
+void CommandLog::forEachLine(Use use) const {
+  forEachBlock([&](std::string_view text) {
+    for (std::size_t begin = 0; begin < text.size();) {
+      std::size_t end = text.find('\n', begin);
+      use(text.substr(begin, end - begin));
+      begin = end + 1;
+    }
+  });
+}

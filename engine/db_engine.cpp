@@ -2,8 +2,6 @@
 
 #include <unistd.h>
 
-#include <algorithm>
-
 #include "engine/condition.h"
 #include "engine/errors.h"
 #include "engine/memory_budget.h"
@@ -20,28 +18,46 @@ void DBEngine::createTable(std::string name, std::vector<Attribute> attributes) 
 }
 
 void DBEngine::createTable(Relation relation) {
-  journal_.adding(relations_.size());
-  relations_.push_back(std::move(relation));
-  catalogueBytes_ += relations_.back().storageBytes();
-  ++tableCount_;
+  std::size_t slot = catalogue_.slotCount();
+  double bytes = relation.storageBytes();
+  catalogue_.add(std::move(relation));
+  catalogueBytes_ += bytes;
+  journal_.adding(slot);
+}
+
+std::vector<std::string> DBEngine::relationNames() const {
+  std::vector<std::string> names;
+  names.reserve(catalogue_.size());
+  catalogue_.forEach([&](const Relation& relation) { names.push_back(relation.tableName()); });
+  return names;
+}
+
+std::vector<Relation> DBEngine::getRelations() const {
+  std::vector<Relation> relations;
+  relations.reserve(catalogue_.size());
+  catalogue_.forEach([&](const Relation& relation) { relations.push_back(relation); });
+  return relations;
+}
+
+std::size_t DBEngine::memoryBytes() const {
+  return static_cast<std::size_t>(catalogueBytes_) + commands_.memoryBytes();
 }
 
 void DBEngine::insertRelation(std::string_view name, const Relation& source) {
   std::size_t tuples = source.tupleCount();
   // Each relation of the name may move to columns that hold both while the old ones are freed.
   double bytes = 0;
-  for (const Relation& relation : relations_)
-    if (relation.tableName() == name && relation.getSize() == source.getSize())
+  catalogue_.forEachNamed(name, [&](const Relation& relation) {
+    if (relation.getSize() == source.getSize())
       bytes += relation.storageBytes() + source.storageBytes();
+  });
   checkResultFits(bytes, 0, "insert");
-  for (std::size_t at = 0; at < relations_.size(); ++at) {
-    Relation& relation = relations_[at];
-    if (relation.tableName() != name) continue;
+  catalogue_.forEachNamedSlot(name, [&](std::size_t slot, Relation& relation) {
     if (relation.getSize() != source.getSize()) {
       for (std::size_t i = 0; i < tuples; ++i) out() << messages::kSizesDoNotMatch;
-      continue;
+      return;
     }
-    journal_.growing(at, relation);
+    journal_.growing(slot, relation);
     // Room in every column first, so that a shortage of memory leaves the relation as it was
     // rather than with some columns longer than others.
     for (std::size_t j = 0; j < source.attributes().size(); ++j)
@@ -53,46 +69,47 @@ void DBEngine::insertRelation(std::string_view name, const Relation& source) {
       cancellation::forEachIndex(tuples, [&](std::size_t i) { into.addCell(from.cell(i)); });
     }
     catalogueBytes_ += relation.storageBytes() - before;
-  }
+  });
 }
 
 void DBEngine::deleteRelation(std::string_view name) {
-  for (const Relation& relation : relations_)
-    if (relation.tableName() == name) catalogueBytes_ -= relation.storageBytes();
+  std::size_t count = 0;
+  catalogue_.forEachNamed(name, [&](const Relation& relation) {
+    catalogueBytes_ -= relation.storageBytes();
+    ++count;
+  });
   if (!journal_.active()) {
-    std::erase_if(relations_, [&](const Relation& r) { return r.tableName() == name; });
+    catalogue_.remove(name);
     return;
   }
-  // From the back, so that each noted place is where the relation goes back on undo.
-  for (std::size_t i = relations_.size(); i-- > 0;) {
-    if (relations_[i].tableName() != name) continue;
-    journal_.removed(i, std::move(relations_[i]));
-    relations_.erase(relations_.begin() + static_cast<std::ptrdiff_t>(i));
-  }
+  journal_.makeRoomForRemovals(count);
+  catalogue_.remove(name, [&](std::size_t slot, Relation&& relation) {
+    journal_.removed(slot, std::move(relation));
+  });
 }
 
 void DBEngine::beginUndoable() {
   journal_.start();
+  catalogue_.holdPlaces(true);
   commandsBeforeUndoable_ = commands_.size();
 }
 
 void DBEngine::undo() {
-  journal_.undo(relations_);
+  journal_.undo(catalogue_);
+  catalogue_.holdPlaces(false);
   commands_.truncate(commandsBeforeUndoable_);
   catalogueBytes_ = 0;
-  for (const Relation& relation : relations_) catalogueBytes_ += relation.storageBytes();
+  catalogue_.forEach([&](const Relation& relation) { catalogueBytes_ += relation.storageBytes(); });
 }
 
 const Relation* DBEngine::findRelation(std::string_view name) const {
-  for (const Relation& relation : relations_)
-    if (relation.tableName() == name) return &relation;
-  return nullptr;
+  return catalogue_.first(name);
 }
 
 Relation& DBEngine::getTableFromName(std::string_view name) {
-  if (const Relation* found = findRelation(name)) return const_cast<Relation&>(*found);
+  if (Relation* found = catalogue_.first(name)) return *found;
   out() << messages::kRelationNotFound;
-  if (!relations_.empty()) return relations_.front();
+  if (Relation* first = catalogue_.front()) return *first;
   missing_ = Relation("");
   return missing_;
 }
@@ -174,7 +191,7 @@ void DBEngine::checkRoomFor(double bytes) const {
   unmeasuredBytes_ += std::max(bytes, 0.0);
   if (unmeasuredBytes_ < kMeasureEvery) return;
   unmeasuredBytes_ = 0;
-  if (bytes > memoryLeft(catalogueBytes() + commands_.storedBytes()))
+  if (bytes > memoryLeft(catalogueBytes() + static_cast<double>(commands_.memoryBytes())))
     throw StatementRejected(std::string(messages::kNotEnoughMemory));
 }
 
@@ -187,9 +204,9 @@ void DBEngine::checkGrowthFits(const Relation& relation, double bytes) const {
     checkResultFits(relation.storageBytes() + bytes, 0, "insert");
 }
 
-std::string_view DBEngine::storeCommands(std::string_view line) {
+void DBEngine::storeCommands(std::string_view line) {
   checkRoomFor(static_cast<double>(line.size()));
-  return commands_.append(line);
+  commands_.append(line);
 }
 
 Relation DBEngine::projection(const std::vector<std::string_view>& names,

@@ -5,16 +5,22 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/catalogue.h"
 #include "engine/command_log.h"
 #include "engine/undo_journal.h"
 #include "table/relation.h"
 
 // The one database of a run: the catalogue of stored relations, in order of addition, and the
 // command log of every statement line received. Names need not be unique; lookups answer with
-// the earliest-added relation of a name. The relational operators build new relations and touch
-// neither the catalogue nor the log.
+// the earliest-added relation of a name; what a statement on a name costs depends on that name's
+// relations alone. The relational operators build new relations and touch neither the catalogue
+// nor the log.
 class DBEngine {
  public:
+  DBEngine() = default;
+  DBEngine(const DBEngine&) = delete;
+  DBEngine& operator=(const DBEngine&) = delete;
+
   // Catalogue and command log.
   void createTable(std::string name, std::vector<Attribute> attributes);
   void createTable(Relation relation);
@@ -24,26 +30,25 @@ class DBEngine {
   // Appends every tuple of `source` to every relation of that name; one that has another
   // column count prints the sizes message once for each tuple and is left unchanged.
   void insertRelation(std::string_view name, const Relation& source);
-  // Stores the line and returns the stored copy, valid as long as the engine.
-  // A line that the memory left cannot hold is refused (checkRoomFor).
-  std::string_view storeCommands(std::string_view line);
+  // Stores a copy of the line. REQUIRES: the line holds no line feed. A line that the memory
+  // left cannot hold is refused (checkRoomFor).
+  void storeCommands(std::string_view line);
   const CommandLog& commands() const { return commands_; }
-  // Removes every relation of that name.
+  // What the stored relations' values and the command log take in memory.
+  std::size_t memoryBytes() const;
+  CommandLog& commands() { return commands_; }
+  // Removes every relation of that name; the others keep their order.
   void deleteRelation(std::string_view name);
   // The name of each stored relation, in catalogue order (a shared name once per relation);
   // copies no tuples.
-  std::vector<std::string> relationNames() const {
-    std::vector<std::string> names;
-    names.reserve(relations_.size());
-    for (const Relation& relation : relations_) names.push_back(relation.tableName());
-    return names;
-  }
+  std::vector<std::string> relationNames() const;
   // The catalogue in place, in order of addition.
-  const std::vector<Relation>& relations() const { return relations_; }
+  const Catalogue& relations() const { return catalogue_; }
   bool isRelation(std::string_view name) const { return findRelation(name) != nullptr; }
   // The earliest-added relation of that name, in place. When there is none, prints
   // "FAILURE TO FIND: could not locate a Relation with this name." and yields the first
   // relation of the catalogue, or an empty relation when the catalogue is empty.
+  // REQUIRES: the caller leaves the relation's name as it is; the catalogue is indexed by it.
   Relation& getTableFromName(std::string_view name);
   // The earliest-added relation of that name, or nullptr; prints nothing.
   const Relation* findRelation(std::string_view name) const;
@@ -53,7 +58,10 @@ class DBEngine {
   // Outside, nothing is noted.
   void beginUndoable();
   void undo();
-  void endUndoable() { journal_.stop(); }
+  void endUndoable() {
+    journal_.stop();
+    catalogue_.holdPlaces(false);
+  }
   // Forgets the newest line of the command log, the one whose statement was abandoned.
   void forgetNewestCommand() {
     if (commands_.size() > 0) commands_.truncate(commands_.size() - 1);
@@ -93,18 +101,17 @@ class DBEngine {
   // A relation with that name and no columns.
   void createTable(std::string name);
   // A copy of the catalogue.
-  std::vector<Relation> getRelations() const { return relations_; }
+  std::vector<Relation> getRelations() const;
   // The tuples of `relation` whose value in `attribute` equals `value` (equality()).
   Relation selection(std::string_view attribute, std::string_view value, const Relation& relation);
   // Every line of the log, to savefile.txt.
   bool save() const;
 
  private:
-  std::vector<Relation> relations_;
+  Catalogue catalogue_;
   CommandLog commands_;
   UndoJournal journal_;
   std::size_t commandsBeforeUndoable_ = 0;
-  std::int32_t tableCount_ = 0;
   double catalogueBytes_ = 0;
   mutable double unmeasuredBytes_ = 0;  // asked for since memory was last measured
   Relation missing_{""};  // stands in for a lookup on an empty catalogue
@@ -114,12 +121,11 @@ template <typename Values>
 void DBEngine::insertValues(std::string_view name, const Values& values) {
   double bytes = 0;
   for (const auto& value : values) bytes += static_cast<double>(std::string_view(value).size());
-  for (std::size_t i = 0; i < relations_.size(); ++i) {
-    if (relations_[i].tableName() != name) continue;
-    checkGrowthFits(relations_[i], bytes);
-    journal_.growing(i, relations_[i]);
-    double before = relations_[i].storageBytes();
-    relations_[i].insertTuple(values);
-    catalogueBytes_ += relations_[i].storageBytes() - before;
-  }
+  catalogue_.forEachNamedSlot(name, [&](std::size_t slot, Relation& relation) {
+    checkGrowthFits(relation, bytes);
+    journal_.growing(slot, relation);
+    double before = relation.storageBytes();
+    relation.insertTuple(values);
+    catalogueBytes_ += relation.storageBytes() - before;
+  });
 }

@@ -47,7 +47,7 @@ bool beginsWithAnyCase(std::string_view text, std::string_view prefix) {
 
 }  // namespace
 
-void noticeNotStored(std::string_view name, const std::vector<Relation>& catalogue) {
+void noticeNotStored(std::string_view name, const Catalogue& catalogue) {
   if (!notices().wantsMore()) return;
   std::vector<std::string_view> names;
   for (const Relation& relation : catalogue) names.push_back(relation.tableName());

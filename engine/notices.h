@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/catalogue.h"
 #include "table/relation.h"
 
 // What a statement did that its author may well not have meant: a name that is stored nowhere,
@@ -63,7 +64,7 @@ Notices& notices();
 
 // The notices whose details take the catalogue to find; each does nothing unless enabled.
 // `name` is stored nowhere in `catalogue`.
-void noticeNotStored(std::string_view name, const std::vector<Relation>& catalogue);
+void noticeNotStored(std::string_view name, const Catalogue& catalogue);
 // `relation` has no column `name`.
 void noticeNoColumn(std::string_view name, const Relation& relation);
 // The tokens of an expression that were never read: `read` is what was, and the unread ones

@@ -1,4 +1,3 @@
-#include <algorithm>
 #include <string>
 
 #include "engine/atomic_file.h"
@@ -17,21 +16,28 @@ bool leftOutOfSaveFile(std::string_view line) {
 
 bool DBEngine::save(std::string_view name) const {
   AtomicFile file(std::string(name) + ".txt");
-  // The last line is the SAVE being carried out.
-  // A SAVE cancelled halfway leaves the file it would have replaced as it was.
-  cancellation::forEachIndex(std::max<std::size_t>(commands_.size(), 1) - 1, [&](std::size_t i) {
-    if (leftOutOfSaveFile(commands_[i])) return;
-    file.write(commands_[i]);
-    file.write("\n");
+  std::size_t unread = commands_.size();
+  // Each run of kept lines goes out in one piece, line feeds and all. A SAVE cancelled halfway
+  // leaves the file it would have replaced as it was.
+  commands_.forEachBlock([&](std::string_view text) {
+    cancellation::check();
+    std::size_t run = 0;
+    for (std::size_t begin = 0; begin < text.size();) {
+      std::size_t next = text.find('\n', begin) + 1;
+      // The last line is the SAVE being carried out.
+      if (--unread == 0 || leftOutOfSaveFile(text.substr(begin, next - begin))) {
+        file.write(text.substr(run, begin - run));
+        run = next;
+      }
+      begin = next;
+    }
+    file.write(text.substr(run));
   });
   return file.commit();
 }
 
 bool DBEngine::save() const {
   AtomicFile file("savefile.txt");
-  for (std::string_view line : commands_) {
-    file.write(line);
-    file.write("\n");
-  }
+  commands_.forEachBlock([&](std::string_view text) { file.write(text); });
   return file.commit();
 }

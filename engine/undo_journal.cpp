@@ -26,26 +26,32 @@ void UndoJournal::growing(std::size_t index, const Relation& relation) {
   for (const Attribute& column : relation.attributes()) counts_.push_back(column.valueCount());
 }
 
-void UndoJournal::removed(std::size_t index, Relation relation) {
+void UndoJournal::makeRoomForRemovals(std::size_t count) {
+  if (!active_) return;
+  changes_.reserve(changes_.size() + count);
+  removed_.reserve(removed_.size() + count);
+}
+
+void UndoJournal::removed(std::size_t index, Relation relation) noexcept {
   if (!active_) return;
   changes_.push_back({Change::Kind::kRemoved, index, 0});
   removed_.push_back(std::move(relation));
 }
 
-void UndoJournal::undo(std::vector<Relation>& relations) {
+void UndoJournal::undo(Catalogue& catalogue) {
   for (auto change = changes_.rbegin(); change != changes_.rend(); ++change) {
     switch (change->kind) {
       case Change::Kind::kAdded:
-        relations.erase(relations.begin() + change->index);  // the newest, so the last
+        catalogue.removeNewest();
         break;
       case Change::Kind::kGrown: {
-        Relation& relation = relations[change->index];
+        Relation& relation = catalogue.at(change->index);
         for (std::size_t j = 0; j < relation.attributes().size(); ++j)
           relation.attribute(j).truncate(counts_[change->firstCount + j]);
         break;
       }
       case Change::Kind::kRemoved:
-        relations.insert(relations.begin() + change->index, std::move(removed_.back()));
+        catalogue.restore(change->index, std::move(removed_.back()));
         removed_.pop_back();
         break;
     }

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "engine/catalogue.h"
 #include "table/relation.h"
 
 // The changes a statement makes to a catalogue, so that a statement cancelled halfway can be
@@ -19,16 +20,18 @@ class UndoJournal {
   void adding(std::size_t index);
   // Before tuples are appended to `relation`, which stands at `index`.
   void growing(std::size_t index, const Relation& relation);
-  // A relation taken out of the catalogue at `index`, in the order removals are made.
-  void removed(std::size_t index, Relation relation);
+  // Room to note `count` removals, so that noting them cannot fail halfway.
+  void makeRoomForRemovals(std::size_t count);
+  // A relation taken out of the catalogue from slot `index`. REQUIRES: room was made for it.
+  void removed(std::size_t index, Relation relation) noexcept;
 
-  // Puts `relations` back as it was at start(), newest change first, and stops.
-  void undo(std::vector<Relation>& relations);
+  // Puts the catalogue back as it was at start(), newest change first, and stops.
+  void undo(Catalogue& catalogue);
 
  private:
   struct Change {
     enum class Kind { kAdded, kGrown, kRemoved } kind;
-    std::size_t index;       // the relation's place when it changed
+    std::size_t index;       // the relation's slot
     std::size_t firstCount;  // kGrown: its columns' value counts start here in counts_
   };
   bool active_ = false;

@@ -91,7 +91,10 @@ bool asStatement(Work work) {
 
 void parse(std::string_view line, DBEngine& engine) {
   cancellation::check();  // between the lines of a replay
-  asStatement([&] { par_line(tokenize(engine.storeCommands(line)), engine); });
+  asStatement([&] {
+    engine.storeCommands(line);
+    par_line(tokenize(line), engine);
+  });
 }
 
 std::optional<std::string_view> nextLine(LineSource& lines) {

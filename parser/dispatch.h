@@ -9,7 +9,8 @@
 
 // The statement intake: logs the line, tokenizes it and dispatches it. A rejected statement ends
 // here: its message is printed and the caller goes on. FatalError and ExitRequested pass on to
-// the prompt loop.
+// the prompt loop. The tokens are views into `line`, which stays as it is until the statement
+// has run.
 void parse(std::string_view line, DBEngine& engine);
 // The next line of `lines`, empty at the end of its input. A line that cannot be read for want
 // of memory is refused as a statement is, with its message, and the line after it is read.

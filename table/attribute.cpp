@@ -12,25 +12,71 @@ Attribute::Attribute(std::string name, std::string type, bool key)
 Attribute::Attribute(std::string name, std::string type, bool key, std::int32_t length)
     : name_(std::move(name)), type_(std::move(type)), key_(key), length_(length) {}
 
+Attribute::Group& Attribute::groupForNext(std::size_t begin, std::size_t length) {
+  if (count_ == groups_.size() * kGroupSize) groups_.push_back(Group{begin, {}});
+  Group& group = groups_.back();
+  if (length > kLongestNarrow && !(group.first & kWide)) {
+    std::size_t at = wide_.size();
+    wide_.resize(at + kGroupSize + 1);
+    std::uint64_t bound = group.first;
+    wide_[at] = bound;
+    for (std::size_t k = 0; k < count_ % kGroupSize; ++k)
+      wide_[at + k + 1] = bound += group.lengths[k];
+    group.first = kWide | at;
+  }
+  return group;
+}
+
+void Attribute::recordNext(Group& group, std::size_t length) {
+  std::size_t k = count_ % kGroupSize;
+  if (group.first & kWide) {
+    std::uint64_t* bounds = wide_.data() + (group.first & ~kWide);
+    bounds[k + 1] = bounds[k] + length;
+  } else {
+    group.lengths[k] = static_cast<std::uint8_t>(length);
+  }
+  ++count_;
+}
+
+void Attribute::dropGroupsFrom(std::size_t group) {
+  for (std::size_t g = group; g < groups_.size(); ++g)
+    if (groups_[g].first & kWide) {
+      wide_.resize(groups_[g].first & ~kWide);
+      break;
+    }
+  groups_.resize(std::min(group, groups_.size()));
+}
+
 void Attribute::addCell(std::string_view value) {
-  data_.append(value);
-  ends_.push_back(data_.size());
+  Group& group = groupForNext(data_.size(), value.size());
+  data_.append(value.data(), value.size());
+  recordNext(group, value.size());
 }
 
 void Attribute::removeCell(std::int32_t index) {
   assert(index >= 0 && index < getSize());
   auto position = static_cast<std::size_t>(index);
-  std::size_t begin = position == 0 ? 0 : ends_[position - 1];
-  std::size_t length = ends_[position] - begin;
-  data_.erase(begin, length);
-  ends_.erase(ends_.begin() + index);
-  for (std::size_t i = position; i < ends_.size(); ++i) ends_[i] -= length;
+  // The values after it move down a place and regroup; built aside, so that a shortage of
+  // memory leaves the column as it was.
+  Attribute rest = emptyCopy();
+  rest.reserve(count_ - 1, data_.size() - cell(position).size());
+  for (std::size_t i = 0; i < count_; ++i)
+    if (i != position) rest.addCell(cell(i));
+  *this = std::move(rest);
+}
+
+void Attribute::truncate(std::size_t values) {
+  if (values >= count_) return;
+  data_.resize(values == 0 ? 0 : cell(values - 1).data() + cell(values - 1).size() - data_.data());
+  // A group partly kept stays as it is: its later slots are written again as values come.
+  dropGroupsFrom((values + kGroupSize - 1) / kGroupSize);
+  count_ = values;
 }
 
 std::vector<std::string> Attribute::getValues() const {
   std::vector<std::string> values;
-  values.reserve(ends_.size());
-  for (std::size_t i = 0; i < ends_.size(); ++i) values.emplace_back(cell(i));
+  values.reserve(count_);
+  for (std::size_t i = 0; i < count_; ++i) values.emplace_back(cell(i));
   return values;
 }
 
@@ -42,36 +88,52 @@ std::string Attribute::displayedType() const {
 void Attribute::display() const {
   Output& o = out();
   o << messages::kColumnRule << name_ << '\n' << displayedType() << "\n\n";
-  cancellation::forEachIndex(ends_.size(), [&](std::size_t i) { o << cell(i) << '\n'; });
+  cancellation::forEachIndex(count_, [&](std::size_t i) { o << cell(i) << '\n'; });
   o << messages::kColumnRule;
 }
 
 void Attribute::clearAllValues() {
   data_.clear();
-  ends_.clear();
+  count_ = 0;
+  groups_.clear();
+  wide_.clear();
 }
 
-void Attribute::truncate(std::size_t values) {
-  data_.resize(values == 0 ? 0 : ends_[values - 1]);
-  ends_.resize(values);
+namespace {
+
+std::size_t groupsFor(std::size_t values, std::size_t groupSize) {
+  return (values + groupSize - 1) / groupSize;
 }
 
+// Room for `needed` in all, at least doubling, so that growing by reserveMore stays linear.
+template <typename Buffer>
+void makeRoom(Buffer& buffer, std::size_t needed) {
+  if (needed > buffer.capacity()) buffer.reserve(std::max(needed, 2 * buffer.capacity()));
+}
+
+}  // namespace
+
+// A group turns wide only for a value longer than kLongestNarrow, so `bytes` bounds how many can.
 void Attribute::reserve(std::size_t values, std::size_t bytes) {
-  ends_.reserve(values);
   data_.reserve(bytes);
+  std::size_t groups = groupsFor(values, kGroupSize);
+  groups_.reserve(groups);
+  wide_.reserve(std::min(groups, bytes / (kLongestNarrow + 1)) * (kGroupSize + 1));
 }
 
 void Attribute::reserveMore(std::size_t values, std::size_t bytes) {
-  if (ends_.size() + values > ends_.capacity())
-    ends_.reserve(std::max(ends_.size() + values, 2 * ends_.capacity()));
-  if (data_.size() + bytes > data_.capacity())
-    data_.reserve(std::max(data_.size() + bytes, 2 * data_.capacity()));
+  makeRoom(data_, data_.size() + bytes);
+  std::size_t groups = groupsFor(count_ + values, kGroupSize);
+  makeRoom(groups_, std::max(groups_.size(), groups));
+  std::size_t touched = groups - count_ / kGroupSize;
+  makeRoom(wide_,
+           wide_.size() + std::min(touched, bytes / (kLongestNarrow + 1)) * (kGroupSize + 1));
 }
 
 Attribute Attribute::emptyCopy() const { return Attribute(name_, type_, key_, length_); }
 
 Attribute Attribute::keptValues(const std::vector<std::uint8_t>& keep) const {
-  std::size_t count = std::min(keep.size(), ends_.size());
+  std::size_t count = std::min(keep.size(), count_);
   std::size_t values = 0;
   std::size_t bytes = 0;
   cancellation::forEachIndex(count, [&](std::size_t i) {

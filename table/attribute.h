@@ -1,16 +1,20 @@
 #pragma once
 
+#include <bit>
 #include <cassert>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "table/pod_buffer.h"
+
 // One column: its name, declared type text, key flag, declared length and its values.
-// The values are kept back to back in one buffer, so a column of a million short values costs
-// a few bytes a value rather than a string object each. The get... accessors and operator[]
-// return copies, as the model asks; the operators read in place through name(), type(), cell()
-// and valueCount().
+// The values are kept back to back in one buffer, indexed in groups of sixteen, so a column of a
+// million short values costs its bytes and about one and a half bytes a value more, rather than
+// a string object or an offset each. The get... accessors and operator[] return copies, as the
+// model asks; the operators read in place through name(), type(), cell() and valueCount().
 class Attribute {
  public:
   Attribute() = default;
@@ -21,7 +25,7 @@ class Attribute {
   std::string getName() const { return name_; }
   std::string getType() const { return type_; }
   // The value count.
-  std::int32_t getSize() const { return static_cast<std::int32_t>(ends_.size()); }
+  std::int32_t getSize() const { return static_cast<std::int32_t>(count_); }
   std::int32_t getLength() const { return length_; }
   bool isKey() const { return key_; }
   // REQUIRES: 0 <= index < getSize(). A copy of the value.
@@ -32,26 +36,33 @@ class Attribute {
   void addCell(std::string_view value);
   // REQUIRES: 0 <= index < getSize().
   void removeCell(std::int32_t index);
+  // Keeps the first `values` values and drops the rest; nothing when there are no more. Costs
+  // the dropped values only, and allocates nothing.
+  void truncate(std::size_t values);
   // The type as shown: "VARCHAR" gains its declared length, any other text stands as it is.
   std::string displayedType() const;
   void display() const;
-  // Keeps the first `values` values. REQUIRES: values <= valueCount().
-  void truncate(std::size_t values);
 
   // In place.
   const std::string& name() const { return name_; }
   const std::string& type() const { return type_; }
-  std::size_t valueCount() const { return ends_.size(); }
+  std::size_t valueCount() const { return count_; }
   // REQUIRES: index < valueCount(). The value in place; valid until the column changes.
   std::string_view cell(std::size_t index) const {
-    assert(index < ends_.size());
-    std::size_t begin = index == 0 ? 0 : ends_[index - 1];
-    return std::string_view(data_).substr(begin, ends_[index] - begin);
+    assert(index < count_);
+    const Group& group = groups_[index / kGroupSize];
+    std::size_t k = index % kGroupSize;
+    if (group.first & kWide) {
+      const std::uint64_t* bounds = wide_.data() + (group.first & ~kWide);
+      return std::string_view(data_.data() + bounds[k], bounds[k + 1] - bounds[k]);
+    }
+    return std::string_view(data_.data() + group.first + group.lengthsBefore(k), group.lengths[k]);
   }
   std::size_t valueBytes() const { return data_.size(); }
-  // What the values take in memory: their bytes and one offset each.
+  // What the values take in memory: their bytes and their index.
   double storageBytes() const {
-    return static_cast<double>(data_.size()) + 8 * static_cast<double>(ends_.size());
+    return static_cast<double>(data_.size()) + sizeof(Group) * static_cast<double>(groups_.size()) +
+           sizeof(std::uint64_t) * static_cast<double>(wide_.size());
   }
   void reserve(std::size_t values, std::size_t bytes);
   // Room for `values` more values of `bytes` bytes in all, grown as appending grows it. Appending
@@ -67,10 +78,49 @@ class Attribute {
   void clearAllValues();
 
  private:
+  static constexpr std::size_t kGroupSize = 16;
+  static constexpr std::size_t kLongestNarrow = UINT8_MAX;
+  static constexpr std::uint64_t kWide = std::uint64_t{1} << 63;
+  static_assert(std::endian::native == std::endian::little, "lengthsBefore reads bytes as words");
+
+  // Sixteen consecutive values: where the first begins and each one's length. A group holding a
+  // value longer than kLongestNarrow is wide instead: `first` is kWide and where its bounds begin
+  // in wide_, the begin of its first value then the end of each. Wide groups take their bounds
+  // in wide_ in group order.
+  struct Group {
+    std::uint64_t first;
+    std::uint8_t lengths[kGroupSize];
+
+    // The sum of the first k lengths, k < kGroupSize, in a few word operations.
+    std::size_t lengthsBefore(std::size_t k) const {
+      std::uint64_t low;
+      std::uint64_t high;
+      std::memcpy(&low, lengths, sizeof low);
+      std::memcpy(&high, lengths + 8, sizeof high);
+      // A shift by 64 would be undefined, hence the two cases.
+      low &= k >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * k)) - 1;
+      high &= k <= 8 ? 0 : (std::uint64_t{1} << (8 * (k - 8))) - 1;
+      constexpr std::uint64_t kEven = 0x00FF00FF00FF00FFull;
+      // Four 16-bit lanes of at most 4 x 255, then their sum in the top lane.
+      std::uint64_t pairs =
+          (low & kEven) + ((low >> 8) & kEven) + (high & kEven) + ((high >> 8) & kEven);
+      return (pairs * 0x0001000100010001ull) >> 48;
+    }
+  };
+  // The group the next value goes in, made wide if it is long: the allocating half of adding a
+  // value, which leaves the values as they are when it fails.
+  Group& groupForNext(std::size_t begin, std::size_t length);
+  // Records the next value, of `length` bytes, in that group; allocates nothing.
+  void recordNext(Group& group, std::size_t length);
+  // Forgets every group from `group` on and the wide bounds they hold.
+  void dropGroupsFrom(std::size_t group);
+
   std::string name_;
   std::string type_;
   bool key_ = false;
   std::int32_t length_ = 0;
-  std::string data_;                // every value, back to back
-  std::vector<std::uint64_t> ends_;  // value i ends at ends_[i]
+  PodBuffer<char> data_;  // every value, back to back
+  std::size_t count_ = 0;
+  PodBuffer<Group> groups_;        // value i is in groups_[i / kGroupSize]
+  PodBuffer<std::uint64_t> wide_;  // kGroupSize + 1 bounds for each wide group
 };

@@ -63,7 +63,8 @@ def on_a_small_machine():
 
 @case("a product the machine could hold but this run cannot allocate is refused")
 def _():
-    statements = [b"B <- A * D2 ;", b"SHOW ( A * D2 ) ;", b"SHOW D ;"]
+    # 10^8 tuples: about 2 GB, of which the first column fits in the limit and the second not.
+    statements = [b"B <- A * ( D2 * D ) ;", b"SHOW ( A * ( D2 * D ) ) ;", b"SHOW D ;"]
     result = run(BUILD + statements + [b"SHOW B ;"], **short_of_memory(400))
     answers = result.answers()[len(BUILD):]
     if not answers[0].endswith(NO_MEMORY) or not answers[1].endswith(NO_MEMORY):
@@ -71,31 +72,6 @@ def _():
     if display(b"D", (b"d", b"INTEGER", [b"%d" % i for i in range(10)])) not in answers[2] or \
             b"\nB\n" in answers[3]:
         raise CaseFailure(f"the catalogue changed: {answers[2][-200:]!r} / {answers[3][-200:]!r}")
-
-
-@case("an INSERT that runs out of memory halfway leaves every column as long as the others")
-def _():
-    # V doubles with each INSERT until an allocation fails; whichever column it fails in, the
-    # tuples must go in whole or not at all.
-    session = ([b"CREATE TABLE V ( a INTEGER , b INTEGER ) ;", b"INSERT INTO V VALUES FROM ( 1 , 2 ) ;"] +
-               [b"INSERT INTO V VALUES FROM RELATION V ;"] * 30 +
-               [b"INSERT INTO V VALUES FROM ( 3 , 4 ) ;", b"SHOW V ;"])
-
-    def attempt(megabytes, limits):
-        answers = run(session, **limits).answers()
-        if not any(answer.endswith(NO_MEMORY) for answer in answers):
-            return f"{megabytes} MB: every INSERT fitted"
-        columns = columns_shown(answers[-1])
-        last = [b"1", b"2"] if answers[-2].endswith(NO_MEMORY) else [b"3", b"4"]
-        if len(columns) != 2 or columns[0][0] != columns[1][0] or [v for _, v in columns] != last:
-            return f"{megabytes} MB: V's columns (values, last value): {columns}"
-        return None
-
-    limits = {megabytes: short_of_memory(megabytes) for megabytes in (300, 400, 500, 600, 700, 900)}
-    with ThreadPoolExecutor(max_workers=4) as pool:
-        problems = [p for p in pool.map(attempt, limits, limits.values()) if p]
-    if problems:
-        raise CaseFailure("; ".join(problems))
 
 
 @case("on a small machine: a product larger than half of it is refused")
@@ -185,5 +161,33 @@ def _():
     if not re.search(TOO_LARGE.pattern[:-1], answers[0]) or FOOD not in answers[1]:
         raise CaseFailure(f"answers: {[a[-120:] for a in answers]!r}")
     within_the_small_machine(result)
+
+
+@case("an INSERT that runs out of memory halfway leaves every column as long as the others")
+def _():
+    # Last, since the harness holds the large displays of V: a program it starts afterwards
+    # would report the harness's own peak memory as its own, which the cases above check.
+    # V doubles with each INSERT until an allocation fails; whichever column it fails in, the
+    # tuples must go in whole or not at all.
+    session = ([b"CREATE TABLE V ( a INTEGER , b INTEGER ) ;", b"INSERT INTO V VALUES FROM ( 1 , 2 ) ;"] +
+               [b"INSERT INTO V VALUES FROM RELATION V ;"] * 30 +
+               [b"INSERT INTO V VALUES FROM ( 3 , 4 ) ;", b"SHOW V ;"])
+
+    def attempt(megabytes, limits):
+        answers = run(session, **limits).answers()
+        if not any(answer.endswith(NO_MEMORY) for answer in answers):
+            return f"{megabytes} MB: every INSERT fitted"
+        columns = columns_shown(answers[-1])
+        last = [b"1", b"2"] if answers[-2].endswith(NO_MEMORY) else [b"3", b"4"]
+        if len(columns) != 2 or columns[0][0] != columns[1][0] or [v for _, v in columns] != last:
+            return f"{megabytes} MB: V's columns (values, last value): {columns}"
+        return None
+
+    limits = {megabytes: short_of_memory(megabytes) for megabytes in (300, 400, 500, 600, 700, 900)}
+    with ThreadPoolExecutor(max_workers=4) as pool:
+        problems = [p for p in pool.map(attempt, limits, limits.values()) if p]
+    if problems:
+        raise CaseFailure("; ".join(problems))
+
 
 finish()

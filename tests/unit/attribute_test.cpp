@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "capture.h"
 
 namespace {
@@ -69,6 +73,77 @@ TEST(AttributeTest, RemoveCellMovesLaterValuesUp) {
     attribute.addCell("new");
     EXPECT_EQ(attribute[4], "new") << "after removing index " << c.index;
   }
+}
+
+// Values of every length a group's index must tell apart: empty, 255 bytes (the longest kept as
+// a one-byte length), 256 and far longer (which widen their group), placed at the first, middle
+// and last slot of groups, including a long value added to a group half filled with short ones.
+Values valuesAcrossGroups() {
+  Values values;
+  for (int i = 0; i < 100; ++i) values.push_back(std::to_string(i * 7919 % 1000));
+  values[0] = std::string(255, 'a');
+  values[3].clear();
+  values[15] = std::string(256, 'b');
+  values[16] = std::string(70000, 'c');
+  values[40] = std::string(255, 'd');
+  values[41] = std::string(255, 'e');
+  values[63] = std::string(300, 'f');
+  values[90] = std::string(1000, 'g');
+  return values;
+}
+
+TEST(AttributeTest, EveryValueReadsBackWhateverItsLengthAndPlace) {
+  const Values values = valuesAcrossGroups();
+  Attribute attribute = column(values);
+  ASSERT_EQ(attribute.valueCount(), values.size());
+  for (std::size_t i = 0; i < values.size(); ++i)
+    ASSERT_EQ(attribute.cell(i), values[i]) << "value " << i;
+  std::size_t bytes = 0;
+  for (const std::string& value : values) bytes += value.size();
+  EXPECT_EQ(attribute.valueBytes(), bytes);
+  Attribute reserved("A", "VARCHAR", false);
+  reserved.reserve(3, 10);
+  reserved.reserveMore(values.size(), bytes);
+  for (const std::string& value : values) reserved.addCell(value);
+  EXPECT_EQ(reserved.getValues(), values);
+}
+
+// Cuts at group boundaries, inside narrow and wide groups and at the ends; what follows must be
+// indexed as if the dropped values had never come, long ones included.
+TEST(AttributeTest, TruncateKeepsTheFirstValuesAndTheColumnGoesOn) {
+  const Values values = valuesAcrossGroups();
+  for (std::size_t keep : {0, 1, 3, 15, 16, 17, 32, 41, 63, 64, 90, 99, 100, 120}) {
+    Attribute attribute = column(values);
+    attribute.truncate(keep);
+    Values expected(values.begin(), values.begin() + std::min(keep, values.size()));
+    ASSERT_EQ(attribute.getValues(), expected) << "keep " << keep;
+    std::size_t bytes = 0;
+    for (const std::string& value : expected) bytes += value.size();
+    ASSERT_EQ(attribute.valueBytes(), bytes) << "keep " << keep;
+    for (const std::string& value :
+         {std::string("x"), std::string(400, 'y'), std::string(), std::string(255, 'z')}) {
+      attribute.addCell(value);
+      expected.push_back(value);
+    }
+    for (std::size_t i = 0; i < 20; ++i) {
+      attribute.addCell(std::to_string(i));
+      expected.push_back(std::to_string(i));
+    }
+    ASSERT_EQ(attribute.getValues(), expected) << "keep " << keep << ", then more";
+  }
+}
+
+TEST(AttributeTest, RemoveCellRegroupsLongValuesThatMoveIntoAnEarlierGroup) {
+  Values values = valuesAcrossGroups();
+  Attribute attribute = column(values);
+  for (int index : {0, 14, 0, 50, 95}) {
+    attribute.removeCell(index);
+    values.erase(values.begin() + index);
+    ASSERT_EQ(attribute.getValues(), values) << "removing index " << index;
+  }
+  attribute.addCell(std::string(500, 'h'));
+  values.push_back(std::string(500, 'h'));
+  EXPECT_EQ(attribute.getValues(), values);
 }
 
 TEST(AttributeTest, ClearAllValuesEmptiesAndAddCellStartsAgain) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "capture.h"
+#include "engine/catalogue.h"
 #include "engine/db_engine.h"
 #include "relations.h"
 
@@ -18,7 +19,9 @@ Names catalogueNames(const DBEngine& engine) {
 }
 
 std::vector<std::string> logLines(const DBEngine& engine) {
-  return {engine.commands().begin(), engine.commands().end()};
+  std::vector<std::string> lines;
+  engine.commands().forEachLine([&](std::string_view line) { lines.emplace_back(line); });
+  return lines;
 }
 
 // Food, then two relations both named Twin (one tuple apart), then MoarFood.
@@ -154,6 +157,81 @@ TEST_F(CatalogueTest, DeleteRelationRemovesEveryRelationOfThatNameAndKeepsOrder)
   EXPECT_EQ(engine.getTableFromName("MoarFood").tupleCount(), 2u);
 }
 
+// Closing and adding again, name by name: the order, the earliest-added rule and the inserts
+// must follow the relations, not where they once stood.
+TEST(CatalogueOrderTest, ClosingANameKeepsTheRestInOrderAndTheNameCanComeBack) {
+  DBEngine engine;
+  for (const char* name : {"A", "B", "A", "C", "B"})
+    engine.createTable(makeRelation(name, {"X"}, {{numbered(name, 0)}}));
+  engine.deleteRelation("A");
+  EXPECT_EQ(catalogueNames(engine), (Names{"B", "C", "B"}));
+  engine.createTable(makeRelation("A", {"X"}, {{"new"}}));
+  engine.createTable(makeRelation("B", {"X"}, {{"B9"}}));
+  EXPECT_EQ(catalogueNames(engine), (Names{"B", "C", "B", "A", "B"}));
+  EXPECT_EQ(tuplesOf(*engine.findRelation("A")), (Tuples{{"new"}}));
+  engine.insertValues("B", Tuple{"more"});
+  std::vector<Relation> stored = engine.getRelations();
+  EXPECT_EQ(tuplesOf(stored[0]), (Tuples{{"B0"}, {"more"}}));
+  EXPECT_EQ(tuplesOf(stored[2]), (Tuples{{"B0"}, {"more"}}));
+  EXPECT_EQ(tuplesOf(stored[4]), (Tuples{{"B9"}, {"more"}}));
+  EXPECT_EQ(tuplesOf(stored[3]), (Tuples{{"new"}}));
+  engine.deleteRelation("B");
+  EXPECT_EQ(catalogueNames(engine), (Names{"C", "A"}));
+  EXPECT_EQ(engine.relationNames(), (Names{"C", "A"}));
+  Relation* found = nullptr;
+  EXPECT_EQ(captureOutput([&] { found = &engine.getTableFromName("B"); }), kNotFound);
+  EXPECT_EQ(found->getTableName(), "C") << "the first in catalogue order";
+}
+
+// A long run of additions and closings, against a plain list of (name, tag) in order: enough
+// names that the index grows several times and closing up the holes happens again and again, with
+// names that recur and names closed while others of their run in the index stay.
+TEST(CatalogueIndexTest, FollowsAPlainListThroughGrowthAndClosingUp) {
+  Catalogue catalogue;
+  std::vector<std::pair<std::string, std::string>> model;
+  auto check = [&](const std::string& name, int step) {
+    std::vector<std::string> expected;
+    for (const auto& [stored, tag] : model)
+      if (stored == name) expected.push_back(tag);
+    std::vector<std::string> got;
+    catalogue.forEachNamed(name, [&](Relation& r) { got.emplace_back(r.attribute(0).cell(0)); });
+    ASSERT_EQ(got, expected) << name << " at step " << step;
+    const Relation* first = catalogue.first(name);
+    ASSERT_EQ(first == nullptr, expected.empty()) << name << " at step " << step;
+  };
+  for (int step = 0; step < 6000; ++step) {
+    std::string name = numbered("N", step * 7919 % 400);
+    if (step % 3 == 2) {
+      catalogue.remove(name);
+      std::erase_if(model, [&](const auto& entry) { return entry.first == name; });
+    } else {
+      std::string tag = numbered("t", step);
+      catalogue.add(makeRelation(name, {"X"}, {{tag}}));
+      model.emplace_back(name, tag);
+    }
+    check(name, step);
+    check(numbered("N", step % 400), step);
+    if (step % 500 == 0 || step == 5999) {
+      std::vector<std::pair<std::string, std::string>> inOrder;
+      catalogue.forEach([&](const Relation& r) {
+        inOrder.emplace_back(r.tableName(), std::string(r.attribute(0).cell(0)));
+      });
+      ASSERT_EQ(inOrder, model) << "step " << step;
+      ASSERT_EQ(catalogue.size(), model.size());
+      Relation* front = catalogue.front();
+      ASSERT_EQ(front == nullptr, model.empty());
+      if (front) {
+        ASSERT_EQ(front->tableName(), model.front().first) << "step " << step;
+      }
+    }
+  }
+  for (int n = 0; n < 400; ++n) catalogue.remove(numbered("N", n));
+  EXPECT_EQ(catalogue.size(), 0u);
+  EXPECT_EQ(catalogue.front(), nullptr);
+  catalogue.add(makeRelation("again", {"X"}, {{"a"}}));
+  EXPECT_EQ(catalogue.front()->tableName(), "again");
+}
+
 TEST_F(CatalogueTest, DeleteRelationOfAbsentNameChangesNothingSilently) {
   EXPECT_EQ(captureOutput([&] { engine.deleteRelation("moarfood"); }), "");
   EXPECT_EQ(catalogueNames(engine), (Names{"Food", "Twin", "Twin", "MoarFood"}));
@@ -183,25 +261,20 @@ TEST(CommandLogTest, KeepsEveryLineAsReceivedInOrder) {
   EXPECT_EQ(logLines(engine), lines) << "closing a relation keeps the lines that made it";
 }
 
-TEST(CommandLogTest, StoredLinesStayValidWhileTheLogGrows) {
+// What the engine reports holding follows the values stored, and the log, through a CLOSE.
+TEST(EngineMemoryTest, CountsTheStoredValuesAndTheLog) {
   DBEngine engine;
-  std::string huge(3 << 20, 'h');  // larger than one block of the log
-  std::vector<std::string_view> views;
-  std::vector<std::string> expected;
-  for (int i = 0; i < 50000; ++i) {
-    std::string line =
-        i == 7 ? huge : "INSERT INTO T VALUES FROM ( \"" + std::to_string(i) + "\" ) ;";
-    if (i == 9) line.clear();
-    std::string buffer = line;  // the log must copy, not keep the caller's text
-    views.push_back(engine.storeCommands(buffer));
-    buffer.assign(buffer.size(), '?');
-    expected.push_back(line);
-  }
-  ASSERT_EQ(engine.commands().size(), expected.size());
-  for (std::size_t i = 0; i < expected.size(); ++i) {
-    ASSERT_EQ(views[i], expected[i]) << "line " << i;
-    ASSERT_EQ(engine.commands()[i], expected[i]) << "line " << i;
-  }
+  std::size_t empty = engine.memoryBytes();
+  Relation big = makeRelation("Big", {"A"}, {});
+  for (int i = 0; i < 100000; ++i) big.insertTuple(Tuple{numbered("value-", i)});
+  std::size_t cellBytes = big.attribute(0).valueBytes();
+  engine.createTable(std::move(big));
+  std::size_t stored = engine.memoryBytes();
+  EXPECT_GE(stored, empty + cellBytes);
+  engine.deleteRelation("Big");
+  EXPECT_LT(engine.memoryBytes(), empty + cellBytes / 10) << "the closed relation's values go";
+  for (int i = 0; i < 1000; ++i) engine.storeCommands("INSERT INTO Big VALUES FROM ( 1 ) ;");
+  EXPECT_GT(engine.memoryBytes(), empty) << "the log's block counts";
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ State stateOf(const DBEngine& engine) {
   State state;
   for (const Relation& relation : engine.relations())
     state.relations.emplace_back(relation.tableName(), tuplesOf(relation));
-  state.log.assign(engine.commands().begin(), engine.commands().end());
+  engine.commands().forEachLine([&](std::string_view line) { state.log.emplace_back(line); });
   return state;
 }
 
@@ -57,8 +57,8 @@ TEST_F(UndoTest, UndoPutsBackTheCatalogueAndTheLogAfterEveryKindOfChange) {
   engine.undo();
   EXPECT_EQ(stateOf(engine), before);
   // The log goes on from where it was put back.
-  EXPECT_EQ(engine.storeCommands("five"), "five");
-  EXPECT_EQ(engine.commands().size(), 3u);
+  engine.storeCommands("five");
+  EXPECT_EQ(stateOf(engine).log, (std::vector<std::string>{"one", "two", "five"}));
 }
 
 TEST_F(UndoTest, ChangesAfterEndUndoableStay) {
@@ -74,6 +74,38 @@ TEST_F(UndoTest, ChangesAfterEndUndoableStay) {
 TEST_F(UndoTest, ForgetNewestCommandDropsOnlyTheLastLine) {
   engine.forgetNewestCommand();
   EXPECT_EQ(stateOf(engine).log, std::vector<std::string>{"one"});
+}
+
+// Closing most of a large catalogue inside one statement leaves holes that must stay where they
+// are until the undo has put every relation back into its place and its name's chain.
+TEST(UndoCatalogueTest, UndoAfterClosingMostOfALargeCatalogue) {
+  DBEngine engine;
+  for (int i = 0; i < 300; ++i)
+    engine.createTable(makeRelation(numbered("N", i % 100), {"A"}, {{numbered("v", i)}}));
+  State before = stateOf(engine);
+  engine.beginUndoable();
+  for (int n = 0; n < 80; ++n) engine.deleteRelation(numbered("N", n));
+  engine.createTable(makeRelation("N5", {"A"}, {{"new"}}));
+  engine.insertValues("N90", std::vector<std::string>{"more"});
+  engine.deleteRelation("N5");
+  ASSERT_EQ(stateOf(engine).relations.size(), 60u);
+  engine.undo();
+  engine.endUndoable();
+  EXPECT_EQ(stateOf(engine), before);
+  // Each name's relations are chained again in order: inserts reach all three, lookups the first.
+  engine.insertValues("N5", std::vector<std::string>{"again"});
+  std::vector<Relation> stored = engine.getRelations();
+  for (int i : {5, 105, 205}) {
+    EXPECT_EQ(tuplesOf(stored[i]), (std::vector<Tuple>{{numbered("v", i)}, {"again"}})) << i;
+  }
+  EXPECT_EQ(tuplesOf(*engine.findRelation("N79")), (std::vector<Tuple>{{"v79"}}));
+  // Outside a statement the holes close up; order and lookups stay.
+  for (int n = 0; n < 90; ++n) engine.deleteRelation(numbered("N", n));
+  State after = stateOf(engine);
+  ASSERT_EQ(after.relations.size(), 30u);
+  EXPECT_EQ(after.relations.front().first, "N90");
+  EXPECT_EQ(after.relations.back().first, "N99");
+  EXPECT_EQ(tuplesOf(*engine.findRelation("N99")), (std::vector<Tuple>{{"v99"}}));
 }
 
 // A raised flag stops each long operator; a lowered one lets it run to the end.
