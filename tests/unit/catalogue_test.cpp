@@ -1,7 +1,8 @@
+#include "engine/catalogue.h"
+
 #include <gtest/gtest.h>
 
 #include "capture.h"
-#include "engine/catalogue.h"
 #include "engine/db_engine.h"
 #include "relations.h"
 
