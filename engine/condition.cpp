@@ -30,10 +30,11 @@ std::int32_t integerOf(std::string_view value) {
   return *number;
 }
 
-// Flags each of the first `count` tuples with test(i).
+// Flags each of the first `count` tuples with test(i, its value in `left`).
 template <typename Test>
-void judge(TupleMask& keep, std::size_t count, Test test) {
-  cancellation::forEachIndex(count, [&](std::size_t i) { keep[i] = test(i); });
+void judge(TupleMask& keep, std::size_t count, const Attribute& left, Test test) {
+  left.forEachValue(count,
+                    [&](std::size_t i, std::string_view value) { keep[i] = test(i, value); });
 }
 
 }  // namespace
@@ -61,21 +62,23 @@ Relation compare(const Relation& relation, const Attribute& left, std::string_vi
   std::size_t count = std::min(left.valueCount(), keep.size());
   Comparison c = *comparison;
   if (c == Comparison::kEqual) {
-    judge(keep, count, [&](std::size_t i) { return left.cell(i) == right.valueAt(i); });
+    judge(keep, count, left,
+          [&](std::size_t i, std::string_view value) { return value == right.valueAt(i); });
   } else if (c == Comparison::kNotEqual) {
-    judge(keep, count, [&](std::size_t i) { return left.cell(i) != right.valueAt(i); });
+    judge(keep, count, left,
+          [&](std::size_t i, std::string_view value) { return value != right.valueAt(i); });
   } else if (right.column) {
-    judge(keep, count, [&](std::size_t i) {
-      std::int32_t value = integerOf(left.cell(i));
-      return holdsInOrder(c, value, integerOf(right.column->cell(i)));
+    judge(keep, count, left, [&](std::size_t i, std::string_view value) {
+      std::int32_t number = integerOf(value);
+      return holdsInOrder(c, number, integerOf(right.column->cell(i)));
     });
-  } else if (count > 0) {
+  } else {
     // A literal converts alike for every tuple: once, right after the first left value.
-    std::int32_t firstLeft = integerOf(left.cell(0));
-    std::int32_t literal = integerOf(right.literal);
-    keep[0] = holdsInOrder(c, firstLeft, literal);
-    cancellation::forEachIndex(count - 1, [&](std::size_t i) {
-      keep[i + 1] = holdsInOrder(c, integerOf(left.cell(i + 1)), literal);
+    std::int32_t literal = 0;
+    judge(keep, count, left, [&](std::size_t i, std::string_view value) {
+      std::int32_t number = integerOf(value);
+      if (i == 0) literal = integerOf(right.literal);
+      return holdsInOrder(c, number, literal);
     });
   }
   return relation.keptTuples(keep, relation.tableName());

@@ -88,7 +88,7 @@ std::string Attribute::displayedType() const {
 void Attribute::display() const {
   Output& o = out();
   o << messages::kColumnRule << name_ << '\n' << displayedType() << "\n\n";
-  cancellation::forEachIndex(count_, [&](std::size_t i) { o << cell(i) << '\n'; });
+  forEachValue(count_, [&](std::size_t, std::string_view value) { o << value << '\n'; });
   o << messages::kColumnRule;
 }
 
@@ -136,16 +136,16 @@ Attribute Attribute::keptValues(const std::vector<std::uint8_t>& keep) const {
   std::size_t count = std::min(keep.size(), count_);
   std::size_t values = 0;
   std::size_t bytes = 0;
-  cancellation::forEachIndex(count, [&](std::size_t i) {
+  forEachValue(count, [&](std::size_t i, std::string_view value) {
     if (keep[i]) {
       ++values;
-      bytes += cell(i).size();
+      bytes += value.size();
     }
   });
   Attribute kept = emptyCopy();
   kept.reserve(values, bytes);
-  cancellation::forEachIndex(count, [&](std::size_t i) {
-    if (keep[i]) kept.addCell(cell(i));
+  forEachValue(count, [&](std::size_t i, std::string_view value) {
+    if (keep[i]) kept.addCell(value);
   });
   return kept;
 }

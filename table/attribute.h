@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cassert>
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "table/cancellation.h"
 #include "table/pod_buffer.h"
 
 // One column: its name, declared type text, key flag, declared length and its values.
@@ -58,6 +60,10 @@ class Attribute {
     }
     return std::string_view(data_.data() + group.first + group.lengthsBefore(k), group.lengths[k]);
   }
+  // Calls use(i, value) for each of the first `count` values in order, in place, walking the groups
+  // rather than indexing each value; looks at the cancellation flag every few thousand.
+  template <typename Use>
+  void forEachValue(std::size_t count, Use use) const;
   std::size_t valueBytes() const { return data_.size(); }
   // What the values take in memory: their bytes and their index.
   double storageBytes() const {
@@ -124,3 +130,24 @@ class Attribute {
   PodBuffer<Group> groups_;        // value i is in groups_[i / kGroupSize]
   PodBuffer<std::uint64_t> wide_;  // kGroupSize + 1 bounds for each wide group
 };
+
+template <typename Use>
+void Attribute::forEachValue(std::size_t count, Use use) const {
+  for (std::size_t i = 0, g = 0; i < count; ++g) {
+    if (g % 256 == 0) cancellation::check();
+    const Group& group = groups_[g];
+    std::size_t n = std::min(kGroupSize, count - i);
+    if (group.first & kWide) {
+      const std::uint64_t* bounds = wide_.data() + (group.first & ~kWide);
+      for (std::size_t k = 0; k < n; ++k)
+        use(i + k, std::string_view(data_.data() + bounds[k], bounds[k + 1] - bounds[k]));
+    } else {
+      const char* at = data_.data() + group.first;
+      for (std::size_t k = 0; k < n; ++k) {
+        use(i + k, std::string_view(at, group.lengths[k]));
+        at += group.lengths[k];
+      }
+    }
+    i += n;
+  }
+}

@@ -106,6 +106,14 @@ TEST(AttributeTest, EveryValueReadsBackWhateverItsLengthAndPlace) {
   reserved.reserveMore(values.size(), bytes);
   for (const std::string& value : values) reserved.addCell(value);
   EXPECT_EQ(reserved.getValues(), values);
+  // Walking the groups in order, as selections do, reads the same values.
+  std::vector<std::uint8_t> keep(values.size());
+  Values kept;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    keep[i] = i % 3 != 1;
+    if (keep[i]) kept.push_back(values[i]);
+  }
+  EXPECT_EQ(attribute.keptValues(keep).getValues(), kept);
 }
 
 // Cuts at group boundaries, inside narrow and wide groups and at the ends; what follows must be
