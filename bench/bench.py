@@ -326,16 +326,14 @@ def scaling(small, large):
     smaller."""
     factor = 1.1 * large["n"] / small["n"]
     found = []
+    # The workloads' own times: an operation's time, a difference of two runs of seconds each
+    # at the larger N, is in the table but carries too much of their jitter for a ratio.
     for workload in LARGE_ROWS:
-        times = [("ours", workload)]
-        if workload in OPERATIONS:
-            times.append(("ours_op", workload + ", operation"))
-        for field, text in times:
-            a, b = small["rows"][workload][field], large["rows"][workload][field]
-            # A few milliseconds are the jitter of starting a process; no ratio stands on them.
-            r = ratio(b, a) if a >= NOISE_SECONDS else None
-            found.append(("%s: %.3f s -> %.3f s" % (text, a, b), float("nan") if r is None else r,
-                          factor, None if r is None else r <= factor))
+        a, b = small["rows"][workload]["ours"], large["rows"][workload]["ours"]
+        # A few milliseconds are the jitter of starting a process; no ratio stands on them.
+        r = ratio(b, a) if a >= NOISE_SECONDS else None
+        found.append(("%s: %.3f s -> %.3f s" % (workload, a, b), float("nan") if r is None else r,
+                      factor, None if r is None else r <= factor))
     return found
 
 
