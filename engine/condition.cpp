@@ -17,10 +17,14 @@ bool isOrdering(Comparison comparison) {
 
 bool holdsInOrder(Comparison comparison, std::int32_t left, std::int32_t right) {
   switch (comparison) {
-    case Comparison::kAtLeast: return left >= right;
-    case Comparison::kAtMost: return left <= right;
-    case Comparison::kGreater: return left > right;
-    default: return left < right;
+    case Comparison::kAtLeast:
+      return left >= right;
+    case Comparison::kAtMost:
+      return left <= right;
+    case Comparison::kGreater:
+      return left > right;
+    default:
+      return left < right;
   }
 }
 

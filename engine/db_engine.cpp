@@ -122,7 +122,8 @@ Relation DBEngine::selection(std::string_view attribute, std::string_view value,
 Relation DBEngine::rename(const std::vector<std::string_view>& names, Relation relation) {
   if (names.size() != relation.attributes().size())
     throw FatalError(std::string(messages::kRenameCount));
-  for (std::size_t i = 0; i < names.size(); ++i) relation.attribute(i).setName(std::string(names[i]));
+  for (std::size_t i = 0; i < names.size(); ++i)
+    relation.attribute(i).setName(std::string(names[i]));
   return relation;
 }
 
@@ -154,7 +155,8 @@ Relation DBEngine::setUnion(const Relation& first, const Relation& second) {
   TupleIndex seen(result, first.tupleCount() + second.tupleCount());
   seen.insertAll();
   seen.forEachHashed(second, [&](std::size_t i, std::uint64_t hash) {
-    if (seen.insertIfAbsent(second, i, hash, result.tupleCount())) result.appendTupleFrom(second, i);
+    if (seen.insertIfAbsent(second, i, hash, result.tupleCount()))
+      result.appendTupleFrom(second, i);
   });
   return result;
 }
@@ -227,7 +229,8 @@ Relation DBEngine::projection(const std::vector<std::string_view>& names,
   std::vector<Attribute> columns;
   columns.reserve(picked.size());
   for (const Attribute* column : picked) columns.push_back(*column);
-  return Relation(relation.tableName() + std::string(messages::kProjectionSuffix), std::move(columns));
+  return Relation(relation.tableName() + std::string(messages::kProjectionSuffix),
+                  std::move(columns));
 }
 
 Relation DBEngine::crossProduct(const Relation& first, const Relation& second) {

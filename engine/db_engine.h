@@ -114,7 +114,7 @@ class DBEngine {
   std::size_t commandsBeforeUndoable_ = 0;
   double catalogueBytes_ = 0;
   mutable double unmeasuredBytes_ = 0;  // asked for since memory was last measured
-  Relation missing_{""};  // stands in for a lookup on an empty catalogue
+  Relation missing_{""};                // stands in for a lookup on an empty catalogue
 };
 
 template <typename Values>
