@@ -64,7 +64,7 @@ void Catalogue::grow() {
   table_.swap(larger);
 }
 
-void Catalogue::add(Relation relation) {
+void Catalogue::add(Relation&& relation) {
   // Every allocation comes before the first change.
   if (slots_.size() >= kNone) throw std::bad_alloc();
   std::string_view name = relation.tableName();
@@ -74,7 +74,7 @@ void Catalogue::add(Relation relation) {
     grow();
     at = entryFor(name, hash);
   }
-  slots_.push_back(Slot{std::move(relation)});
+  slots_.emplace_back(std::move(relation));
   link(at, static_cast<Index>(slots_.size() - 1), hash);
 }
 

@@ -20,7 +20,7 @@ class Catalogue {
   class const_iterator;
 
   // Stores the relation last in order. A shortage of memory stores nothing.
-  void add(Relation relation);
+  void add(Relation&& relation);
   // Removes every relation of that name; the others keep their order. Each is handed to
   // taken(slot, relation) first, earliest-added first. REQUIRES: taken throws nothing.
   template <typename Taken>
@@ -73,6 +73,7 @@ class Catalogue {
   static constexpr Index kNone = UINT32_MAX;
 
   struct Slot {
+    explicit Slot(Relation&& stored) : relation(std::move(stored)) {}
     Relation relation;
     Index nextOfName = kNone;  // the next-added relation of the same name
     Index lastOfName = kNone;  // in the first slot of a name only: its last

@@ -26,13 +26,15 @@ void readType(std::string_view token, PAttribute& declaration) {
 
 // columns -> { [","] NAME column-type } ")"
 std::vector<PAttribute> readColumns(TokenReader& tokens) {
+  // Room for the usual few columns at once, so that reading them moves no record.
+  constexpr std::size_t kUsualColumns = 8;
   std::vector<PAttribute> declarations;
+  declarations.reserve(kUsualColumns);
   while (tokens.peek() != ")") {
-    PAttribute declaration;
     tokens.accept(",");
+    PAttribute& declaration = declarations.emplace_back();
     declaration.setPAttributeName(std::string(tokens.read()));
     readType(tokens.read(), declaration);
-    declarations.push_back(std::move(declaration));
   }
   tokens.read();
   return declarations;

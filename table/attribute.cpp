@@ -1,6 +1,7 @@
 #include "table/attribute.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "table/cancellation.h"
 #include "table/messages.h"
@@ -12,25 +13,64 @@ Attribute::Attribute(std::string name, std::string type, bool key)
 Attribute::Attribute(std::string name, std::string type, bool key, std::int32_t length)
     : name_(std::move(name)), type_(std::move(type)), key_(key), length_(length) {}
 
-Attribute::Group& Attribute::groupForNext(std::size_t begin, std::size_t length) {
-  if (count_ == groups_.size() * kGroupSize) groups_.push_back(Group{begin, {}});
-  Group& group = groups_.back();
+Attribute::Attribute(const Attribute& other)
+    : name_(other.name_),
+      type_(other.type_),
+      key_(other.key_),
+      length_(other.length_),
+      count_(other.count_),
+      values_(other.values_ ? std::make_unique<Values>(*other.values_) : nullptr) {}
+
+Attribute::Attribute(Attribute&& other) noexcept
+    : name_(std::move(other.name_)),
+      type_(std::move(other.type_)),
+      key_(other.key_),
+      length_(other.length_),
+      count_(std::exchange(other.count_, 0)),
+      values_(std::move(other.values_)) {}
+
+Attribute& Attribute::operator=(const Attribute& other) {
+  if (this != &other) *this = Attribute(other);
+  return *this;
+}
+
+Attribute& Attribute::operator=(Attribute&& other) noexcept {
+  name_ = std::move(other.name_);
+  type_ = std::move(other.type_);
+  key_ = other.key_;
+  length_ = other.length_;
+  count_ = std::exchange(other.count_, 0);
+  values_ = std::move(other.values_);
+  return *this;
+}
+
+Attribute::~Attribute() = default;
+
+Attribute::Values& Attribute::values() {
+  if (!values_) values_ = std::make_unique<Values>();
+  return *values_;
+}
+
+Attribute::Group& Attribute::groupForNext(Values& values, std::size_t length) {
+  if (count_ == values.groups.size() * kGroupSize)
+    values.groups.push_back(Group{values.data.size(), {}});
+  Group& group = values.groups.back();
   if (length > kLongestNarrow && !(group.first & kWide)) {
-    std::size_t at = wide_.size();
-    wide_.resize(at + kGroupSize + 1);
+    std::size_t at = values.wide.size();
+    values.wide.resize(at + kGroupSize + 1);
     std::uint64_t bound = group.first;
-    wide_[at] = bound;
+    values.wide[at] = bound;
     for (std::size_t k = 0; k < count_ % kGroupSize; ++k)
-      wide_[at + k + 1] = bound += group.lengths[k];
+      values.wide[at + k + 1] = bound += group.lengths[k];
     group.first = kWide | at;
   }
   return group;
 }
 
-void Attribute::recordNext(Group& group, std::size_t length) {
+void Attribute::recordNext(Values& values, Group& group, std::size_t length) {
   std::size_t k = count_ % kGroupSize;
   if (group.first & kWide) {
-    std::uint64_t* bounds = wide_.data() + (group.first & ~kWide);
+    std::uint64_t* bounds = values.wide.data() + (group.first & ~kWide);
     bounds[k + 1] = bounds[k] + length;
   } else {
     group.lengths[k] = static_cast<std::uint8_t>(length);
@@ -39,18 +79,20 @@ void Attribute::recordNext(Group& group, std::size_t length) {
 }
 
 void Attribute::dropGroupsFrom(std::size_t group) {
-  for (std::size_t g = group; g < groups_.size(); ++g)
-    if (groups_[g].first & kWide) {
-      wide_.resize(groups_[g].first & ~kWide);
+  Values& values = *values_;
+  for (std::size_t g = group; g < values.groups.size(); ++g)
+    if (values.groups[g].first & kWide) {
+      values.wide.resize(values.groups[g].first & ~kWide);
       break;
     }
-  groups_.resize(std::min(group, groups_.size()));
+  values.groups.resize(std::min(group, values.groups.size()));
 }
 
 void Attribute::addCell(std::string_view value) {
-  Group& group = groupForNext(data_.size(), value.size());
-  data_.append(value.data(), value.size());
-  recordNext(group, value.size());
+  Values& values = this->values();
+  Group& group = groupForNext(values, value.size());
+  values.data.append(value.data(), value.size());
+  recordNext(values, group, value.size());
 }
 
 void Attribute::removeCell(std::int32_t index) {
@@ -59,7 +101,7 @@ void Attribute::removeCell(std::int32_t index) {
   // The values after it move down a place and regroup; built aside, so that a shortage of
   // memory leaves the column as it was.
   Attribute rest = emptyCopy();
-  rest.reserve(count_ - 1, data_.size() - cell(position).size());
+  rest.reserve(count_ - 1, values_->data.size() - cell(position).size());
   for (std::size_t i = 0; i < count_; ++i)
     if (i != position) rest.addCell(cell(i));
   *this = std::move(rest);
@@ -67,7 +109,8 @@ void Attribute::removeCell(std::int32_t index) {
 
 void Attribute::truncate(std::size_t values) {
   if (values >= count_) return;
-  data_.resize(values == 0 ? 0 : cell(values - 1).data() + cell(values - 1).size() - data_.data());
+  PodBuffer<char>& data = values_->data;
+  data.resize(values == 0 ? 0 : cell(values - 1).data() + cell(values - 1).size() - data.data());
   // A group partly kept stays as it is: its later slots are written again as values come.
   dropGroupsFrom((values + kGroupSize - 1) / kGroupSize);
   count_ = values;
@@ -93,10 +136,8 @@ void Attribute::display() const {
 }
 
 void Attribute::clearAllValues() {
-  data_.clear();
   count_ = 0;
-  groups_.clear();
-  wide_.clear();
+  values_.reset();
 }
 
 namespace {
@@ -114,20 +155,22 @@ void makeRoom(Buffer& buffer, std::size_t needed) {
 }  // namespace
 
 // A group turns wide only for a value longer than kLongestNarrow, so `bytes` bounds how many can.
-void Attribute::reserve(std::size_t values, std::size_t bytes) {
-  data_.reserve(bytes);
-  std::size_t groups = groupsFor(values, kGroupSize);
-  groups_.reserve(groups);
-  wide_.reserve(std::min(groups, bytes / (kLongestNarrow + 1)) * (kGroupSize + 1));
+void Attribute::reserve(std::size_t count, std::size_t bytes) {
+  Values& values = this->values();
+  values.data.reserve(bytes);
+  std::size_t groups = groupsFor(count, kGroupSize);
+  values.groups.reserve(groups);
+  values.wide.reserve(std::min(groups, bytes / (kLongestNarrow + 1)) * (kGroupSize + 1));
 }
 
-void Attribute::reserveMore(std::size_t values, std::size_t bytes) {
-  makeRoom(data_, data_.size() + bytes);
-  std::size_t groups = groupsFor(count_ + values, kGroupSize);
-  makeRoom(groups_, std::max(groups_.size(), groups));
+void Attribute::reserveMore(std::size_t count, std::size_t bytes) {
+  Values& values = this->values();
+  makeRoom(values.data, values.data.size() + bytes);
+  std::size_t groups = groupsFor(count_ + count, kGroupSize);
+  makeRoom(values.groups, std::max(values.groups.size(), groups));
   std::size_t touched = groups - count_ / kGroupSize;
-  makeRoom(wide_,
-           wide_.size() + std::min(touched, bytes / (kLongestNarrow + 1)) * (kGroupSize + 1));
+  makeRoom(values.wide, values.wide.size() +
+                            std::min(touched, bytes / (kLongestNarrow + 1)) * (kGroupSize + 1));
 }
 
 Attribute Attribute::emptyCopy() const { return Attribute(name_, type_, key_, length_); }

@@ -5,6 +5,7 @@
 #include <cassert>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,13 +16,19 @@
 // One column: its name, declared type text, key flag, declared length and its values.
 // The values are kept back to back in one buffer, indexed in groups of sixteen, so a column of a
 // million short values costs its bytes and about one and a half bytes a value more, rather than
-// a string object or an offset each. The get... accessors and operator[] return copies, as the
+// a string object or an offset each. The buffers are made with the first value, so that a column
+// without values, as every column of a new relation is, costs little more than its texts. The get... accessors and operator[] return copies, as the
 // model asks; the operators read in place through name(), type(), cell() and valueCount().
 class Attribute {
  public:
   Attribute() = default;
   Attribute(std::string name, std::string type, bool key);  // length 20
   Attribute(std::string name, std::string type, bool key, std::int32_t length);
+  Attribute(const Attribute& other);
+  Attribute(Attribute&& other) noexcept;
+  Attribute& operator=(const Attribute& other);
+  Attribute& operator=(Attribute&& other) noexcept;
+  ~Attribute();
 
   // Copies.
   std::string getName() const { return name_; }
@@ -52,23 +59,27 @@ class Attribute {
   // REQUIRES: index < valueCount(). The value in place; valid until the column changes.
   std::string_view cell(std::size_t index) const {
     assert(index < count_);
-    const Group& group = groups_[index / kGroupSize];
+    const Values& values = *values_;
+    const Group& group = values.groups[index / kGroupSize];
     std::size_t k = index % kGroupSize;
     if (group.first & kWide) {
-      const std::uint64_t* bounds = wide_.data() + (group.first & ~kWide);
-      return std::string_view(data_.data() + bounds[k], bounds[k + 1] - bounds[k]);
+      const std::uint64_t* bounds = values.wide.data() + (group.first & ~kWide);
+      return std::string_view(values.data.data() + bounds[k], bounds[k + 1] - bounds[k]);
     }
-    return std::string_view(data_.data() + group.first + group.lengthsBefore(k), group.lengths[k]);
+    return std::string_view(values.data.data() + group.first + group.lengthsBefore(k),
+                            group.lengths[k]);
   }
   // Calls use(i, value) for each of the first `count` values in order, in place, walking the groups
   // rather than indexing each value; looks at the cancellation flag every few thousand.
   template <typename Use>
   void forEachValue(std::size_t count, Use use) const;
-  std::size_t valueBytes() const { return data_.size(); }
+  std::size_t valueBytes() const { return values_ ? values_->data.size() : 0; }
   // What the values take in memory: their bytes and their index.
   double storageBytes() const {
-    return static_cast<double>(data_.size()) + sizeof(Group) * static_cast<double>(groups_.size()) +
-           sizeof(std::uint64_t) * static_cast<double>(wide_.size());
+    if (!values_) return 0;
+    return static_cast<double>(values_->data.size()) +
+           sizeof(Group) * static_cast<double>(values_->groups.size()) +
+           sizeof(std::uint64_t) * static_cast<double>(values_->wide.size());
   }
   void reserve(std::size_t values, std::size_t bytes);
   // Room for `values` more values of `bytes` bytes in all, grown as appending grows it. Appending
@@ -91,8 +102,8 @@ class Attribute {
 
   // Sixteen consecutive values: where the first begins and each one's length. A group holding a
   // value longer than kLongestNarrow is wide instead: `first` is kWide and where its bounds begin
-  // in wide_, the begin of its first value then the end of each. Wide groups take their bounds
-  // in wide_ in group order.
+  // in `wide`, the begin of its first value then the end of each. Wide groups take their bounds
+  // in `wide` in group order.
   struct Group {
     std::uint64_t first;
     std::uint8_t lengths[kGroupSize];
@@ -113,11 +124,19 @@ class Attribute {
       return (pairs * 0x0001000100010001ull) >> 48;
     }
   };
+  struct Values {
+    PodBuffer<char> data;            // every value, back to back
+    PodBuffer<Group> groups;         // value i is in groups[i / kGroupSize]
+    PodBuffer<std::uint64_t> wide;   // kGroupSize + 1 bounds for each wide group
+  };
+
+  // The buffers, made if there are none yet.
+  Values& values();
   // The group the next value goes in, made wide if it is long: the allocating half of adding a
   // value, which leaves the values as they are when it fails.
-  Group& groupForNext(std::size_t begin, std::size_t length);
+  Group& groupForNext(Values& values, std::size_t length);
   // Records the next value, of `length` bytes, in that group; allocates nothing.
-  void recordNext(Group& group, std::size_t length);
+  void recordNext(Values& values, Group& group, std::size_t length);
   // Forgets every group from `group` on and the wide bounds they hold.
   void dropGroupsFrom(std::size_t group);
 
@@ -125,24 +144,24 @@ class Attribute {
   std::string type_;
   bool key_ = false;
   std::int32_t length_ = 0;
-  PodBuffer<char> data_;  // every value, back to back
   std::size_t count_ = 0;
-  PodBuffer<Group> groups_;        // value i is in groups_[i / kGroupSize]
-  PodBuffer<std::uint64_t> wide_;  // kGroupSize + 1 bounds for each wide group
+  std::unique_ptr<Values> values_;  // none while there have been no values
 };
 
 template <typename Use>
 void Attribute::forEachValue(std::size_t count, Use use) const {
+  if (count == 0) return;
+  const Values& values = *values_;
   for (std::size_t i = 0, g = 0; i < count; ++g) {
     if (g % 256 == 0) cancellation::check();
-    const Group& group = groups_[g];
+    const Group& group = values.groups[g];
     std::size_t n = std::min(kGroupSize, count - i);
     if (group.first & kWide) {
-      const std::uint64_t* bounds = wide_.data() + (group.first & ~kWide);
+      const std::uint64_t* bounds = values.wide.data() + (group.first & ~kWide);
       for (std::size_t k = 0; k < n; ++k)
-        use(i + k, std::string_view(data_.data() + bounds[k], bounds[k + 1] - bounds[k]));
+        use(i + k, std::string_view(values.data.data() + bounds[k], bounds[k + 1] - bounds[k]));
     } else {
-      const char* at = data_.data() + group.first;
+      const char* at = values.data.data() + group.first;
       for (std::size_t k = 0; k < n; ++k) {
         use(i + k, std::string_view(at, group.lengths[k]));
         at += group.lengths[k];
