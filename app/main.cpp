@@ -95,7 +95,10 @@ void makeRoomForDeepNesting() {
 }
 
 int run() {
-  DBEngine engine;
+  // The database lives as long as the process: taking a large catalogue apart relation by
+  // relation just before exiting would cost about what building it did. Kept reachable, so
+  // that leak checkers know it is meant.
+  static DBEngine& engine = *new DBEngine;
   seedDemonstrationTables(engine);
   if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
     TerminalInput input(engine, messages::kPrompt);

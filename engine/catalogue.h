@@ -29,6 +29,12 @@ class Catalogue {
     remove(name, [](std::size_t, Relation&&) {});
   }
 
+  // Starts fetching the index's memory for that name, for an add() or lookup of it to follow:
+  // the index of a large catalogue is seldom in the cache, and reading a statement meanwhile
+  // hides the wait.
+  void prefetch(std::string_view name) const {
+    if (!table_.empty()) __builtin_prefetch(&table_[hashOf(name) & (table_.size() - 1)]);
+  }
   // The earliest-added relation of that name, or nullptr.
   Relation* first(std::string_view name);
   const Relation* first(std::string_view name) const;

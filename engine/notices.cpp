@@ -59,7 +59,7 @@ void noticeNotStored(std::string_view name, const Catalogue& catalogue) {
 void noticeNoColumn(std::string_view name, const Relation& relation) {
   if (!notices().wantsMore()) return;
   std::vector<std::string> details{std::string(name), relation.tableName()};
-  for (const Attribute& column : relation.attributes()) details.push_back(column.name());
+  for (const Attribute& column : relation.attributes()) details.emplace_back(column.name());
   notices().report(Notice::Cause::kAttributeNotFound, std::move(details));
 }
 

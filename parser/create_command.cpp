@@ -62,6 +62,7 @@ TokenList createCMD(TokenList tokens, DBEngine& engine) {
   if (!reader.accept("TABLE")) throw StatementRejected(messages::syntaxError(1));
   PRelation relation;
   relation.setPRelation(std::string(reader.read()));
+  engine.relations().prefetch(relation.getName());
   if (reader.peek() != "(") throw StatementRejected(messages::syntaxError(2));
   reader.read();
   std::vector<PAttribute> declarations = readColumns(reader);

@@ -20,7 +20,7 @@ std::string typeListing(const Relation& target) {
 [[noreturn]] void typeMismatch(std::string_view tried, const Relation& target,
                                std::string_view value, const Attribute& column) {
   notices().report(Notice::Cause::kInsertType,
-                   {std::string(value), column.name(), column.displayedType()});
+                   {std::string(value), std::string(column.name()), column.displayedType()});
   throw FatalError(messages::typeMismatch(tried, typeListing(target)));
 }
 

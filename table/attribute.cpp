@@ -11,21 +11,23 @@ Attribute::Attribute(std::string name, std::string type, bool key)
     : Attribute(std::move(name), std::move(type), key, 20) {}
 
 Attribute::Attribute(std::string name, std::string type, bool key, std::int32_t length)
-    : name_(std::move(name)), type_(std::move(type)), key_(key), length_(length) {}
+    : text_(std::move(name)), nameLength_(text_.size()), length_(length), key_(key) {
+  text_ += type;
+}
 
 Attribute::Attribute(const Attribute& other)
-    : name_(other.name_),
-      type_(other.type_),
-      key_(other.key_),
+    : text_(other.text_),
+      nameLength_(other.nameLength_),
       length_(other.length_),
+      key_(other.key_),
       count_(other.count_),
       values_(other.values_ ? std::make_unique<Values>(*other.values_) : nullptr) {}
 
 Attribute::Attribute(Attribute&& other) noexcept
-    : name_(std::move(other.name_)),
-      type_(std::move(other.type_)),
-      key_(other.key_),
+    : text_(std::move(other.text_)),
+      nameLength_(std::exchange(other.nameLength_, 0)),
       length_(other.length_),
+      key_(other.key_),
       count_(std::exchange(other.count_, 0)),
       values_(std::move(other.values_)) {}
 
@@ -35,16 +37,23 @@ Attribute& Attribute::operator=(const Attribute& other) {
 }
 
 Attribute& Attribute::operator=(Attribute&& other) noexcept {
-  name_ = std::move(other.name_);
-  type_ = std::move(other.type_);
-  key_ = other.key_;
+  text_ = std::move(other.text_);
+  nameLength_ = std::exchange(other.nameLength_, 0);
   length_ = other.length_;
+  key_ = other.key_;
   count_ = std::exchange(other.count_, 0);
   values_ = std::move(other.values_);
   return *this;
 }
 
 Attribute::~Attribute() = default;
+
+void Attribute::setName(std::string name) {
+  std::size_t length = name.size();
+  name += type();
+  text_ = std::move(name);
+  nameLength_ = length;
+}
 
 Attribute::Values& Attribute::values() {
   if (!values_) values_ = std::make_unique<Values>();
@@ -124,13 +133,17 @@ std::vector<std::string> Attribute::getValues() const {
 }
 
 std::string Attribute::displayedType() const {
-  if (type_ == "VARCHAR") return type_ + "(" + std::to_string(length_) + ")";
-  return type_;
+  std::string shown(type());
+  if (shown != "VARCHAR") return shown;
+  shown += '(';
+  shown += std::to_string(length_);
+  shown += ')';
+  return shown;
 }
 
 void Attribute::display() const {
   Output& o = out();
-  o << messages::kColumnRule << name_ << '\n' << displayedType() << "\n\n";
+  o << messages::kColumnRule << name() << '\n' << displayedType() << "\n\n";
   forEachValue(count_, [&](std::size_t, std::string_view value) { o << value << '\n'; });
   o << messages::kColumnRule;
 }
@@ -173,7 +186,14 @@ void Attribute::reserveMore(std::size_t count, std::size_t bytes) {
                             std::min(touched, bytes / (kLongestNarrow + 1)) * (kGroupSize + 1));
 }
 
-Attribute Attribute::emptyCopy() const { return Attribute(name_, type_, key_, length_); }
+Attribute Attribute::emptyCopy() const {
+  Attribute copy;
+  copy.text_ = text_;
+  copy.nameLength_ = nameLength_;
+  copy.length_ = length_;
+  copy.key_ = key_;
+  return copy;
+}
 
 Attribute Attribute::keptValues(const std::vector<std::uint8_t>& keep) const {
   std::size_t count = std::min(keep.size(), count_);

@@ -16,8 +16,9 @@
 // One column: its name, declared type text, key flag, declared length and its values.
 // The values are kept back to back in one buffer, indexed in groups of sixteen, so a column of a
 // million short values costs its bytes and about one and a half bytes a value more, rather than
-// a string object or an offset each. The buffers are made with the first value, so that a column
-// without values, as every column of a new relation is, costs little more than its texts. The get... accessors and operator[] return copies, as the
+// a string object or an offset each. The buffers are made with the first value, and the name and
+// the type share one string, so that a column without values, as every column of a new relation
+// is, costs little more than its texts. The get... accessors and operator[] return copies, as the
 // model asks; the operators read in place through name(), type(), cell() and valueCount().
 class Attribute {
  public:
@@ -31,8 +32,8 @@ class Attribute {
   ~Attribute();
 
   // Copies.
-  std::string getName() const { return name_; }
-  std::string getType() const { return type_; }
+  std::string getName() const { return std::string(name()); }
+  std::string getType() const { return std::string(type()); }
   // The value count.
   std::int32_t getSize() const { return static_cast<std::int32_t>(count_); }
   std::int32_t getLength() const { return length_; }
@@ -41,7 +42,7 @@ class Attribute {
   std::string operator[](std::int32_t index) const { return std::string(cell(index)); }
   std::vector<std::string> getValues() const;
 
-  void setName(std::string name) { name_ = std::move(name); }
+  void setName(std::string name);
   void addCell(std::string_view value);
   // REQUIRES: 0 <= index < getSize().
   void removeCell(std::int32_t index);
@@ -53,8 +54,8 @@ class Attribute {
   void display() const;
 
   // In place.
-  const std::string& name() const { return name_; }
-  const std::string& type() const { return type_; }
+  std::string_view name() const { return std::string_view(text_).substr(0, nameLength_); }
+  std::string_view type() const { return std::string_view(text_).substr(nameLength_); }
   std::size_t valueCount() const { return count_; }
   // REQUIRES: index < valueCount(). The value in place; valid until the column changes.
   std::string_view cell(std::size_t index) const {
@@ -140,10 +141,10 @@ class Attribute {
   // Forgets every group from `group` on and the wide bounds they hold.
   void dropGroupsFrom(std::size_t group);
 
-  std::string name_;
-  std::string type_;
-  bool key_ = false;
+  std::string text_;             // the name, then the type
+  std::size_t nameLength_ = 0;
   std::int32_t length_ = 0;
+  bool key_ = false;
   std::size_t count_ = 0;
   std::unique_ptr<Values> values_;  // none while there have been no values
 };

@@ -22,7 +22,7 @@ Tuple Relation::getTuple(std::int32_t index) const {
 std::vector<std::string> Relation::getAttributeNames() const {
   std::vector<std::string> names;
   names.reserve(attributes_.size());
-  for (const Attribute& column : attributes_) names.push_back(column.name());
+  for (const Attribute& column : attributes_) names.emplace_back(column.name());
   return names;
 }
 
