@@ -43,7 +43,7 @@ void Catalogue::rebuildIndex() {
   std::fill(table_.begin(), table_.end(), Entry{});
   names_ = 0;
   for (std::size_t i = 0; i < slots_.size(); ++i)
-    if (!slots_[i].removed) {
+    if (!slots_[i].removed()) {
       std::string_view name = slots_[i].relation.tableName();
       std::uint32_t hash = hashOf(name);
       link(entryFor(name, hash), static_cast<Index>(i), hash);
@@ -66,11 +66,11 @@ void Catalogue::grow() {
 
 void Catalogue::add(Relation&& relation) {
   // Every allocation comes before the first change.
-  if (slots_.size() >= kNone) throw std::bad_alloc();
+  if (slots_.size() >= kHole) throw std::bad_alloc();
   std::string_view name = relation.tableName();
   std::uint32_t hash = hashOf(name);
   std::size_t at = table_.empty() ? 0 : entryFor(name, hash);
-  if (table_.empty() || (table_[at].first == kNone && 2 * (names_ + 1) > table_.size())) {
+  if (table_.empty() || (table_[at].first == kNone && 4 * (names_ + 1) > 3 * table_.size())) {
     grow();
     at = entryFor(name, hash);
   }
@@ -120,7 +120,7 @@ void Catalogue::restore(std::size_t slot, Relation relation) {
   auto index = static_cast<Index>(slot);
   Slot& restored = slots_[index];
   restored.relation = std::move(relation);
-  restored.removed = false;
+  restored.lastOfName = kNone;
   --holes_;
   firstKept_ = std::min(firstKept_, slot);
   std::string_view name = restored.relation.tableName();
@@ -150,7 +150,7 @@ void Catalogue::compactIfWorthIt() {
   if (!worthCompacting(holes_, slots_.size())) return;
   std::size_t kept = 0;
   for (std::size_t i = 0; i < slots_.size(); ++i)
-    if (!slots_[i].removed) {
+    if (!slots_[i].removed()) {
       if (kept != i) slots_[kept] = std::move(slots_[i]);
       ++kept;
     }

@@ -77,13 +77,17 @@ class Catalogue {
   // Slots are numbered in 32 bits, which holds more relations than memory does.
   using Index = std::uint32_t;
   static constexpr Index kNone = UINT32_MAX;
+  static constexpr Index kHole = UINT32_MAX - 1;  // no slot has this index
 
+  // A hole is marked in lastOfName rather than by a flag of its own, so that a slot costs its
+  // relation and two indexes and no padding.
   struct Slot {
     explicit Slot(Relation&& stored) : relation(std::move(stored)) {}
+    // A hole, so that later slots keep their places.
+    bool removed() const { return lastOfName == kHole; }
     Relation relation;
     Index nextOfName = kNone;  // the next-added relation of the same name
-    Index lastOfName = kNone;  // in the first slot of a name only: its last
-    bool removed = false;      // a hole, so that later slots keep their places
+    Index lastOfName = kNone;  // in the first slot of a name only: its last; kHole in a hole
   };
   // One name: the low half of its hash and its first slot, kNone in a free entry.
   struct Entry {
@@ -95,7 +99,9 @@ class Catalogue {
   std::size_t entryFor(std::string_view name, std::uint32_t hash) const;
   // Chains slot `index` to the entry at `at`, its name's or the free one where it goes.
   void link(std::size_t at, Index index, std::uint32_t hash);
-  // Doubles the table, which is kept at most half full.
+  // Doubles the table, which is kept at most three quarters full: a probe still ends within a
+  // cache line or two, and the table of a large catalogue takes half the memory it would at half
+  // full, memory that each CREATE TABLE would otherwise be first to touch.
   void grow();
   // Frees the entry at `at`, moving up the entries after it that may take its place.
   void eraseEntry(std::size_t at);
@@ -141,7 +147,7 @@ class Catalogue::const_iterator {
     skipHoles();
   }
   void skipHoles() {
-    while (index_ < slots_->size() && (*slots_)[index_].removed) ++index_;
+    while (index_ < slots_->size() && (*slots_)[index_].removed()) ++index_;
   }
   const std::deque<Slot>* slots_ = nullptr;
   std::size_t index_ = 0;
@@ -157,12 +163,12 @@ void Catalogue::remove(std::string_view name, Taken taken) {
   for (Index i = table_[at].first; i != kNone; i = slots_[i].nextOfName) {
     taken(std::size_t{i}, std::move(slots_[i].relation));
     slots_[i].relation = Relation("");
-    slots_[i].removed = true;
+    slots_[i].lastOfName = kHole;
     ++holes_;
   }
   if (table_[at].first == kNone) return;
   eraseEntry(at);
-  while (firstKept_ < slots_.size() && slots_[firstKept_].removed) ++firstKept_;
+  while (firstKept_ < slots_.size() && slots_[firstKept_].removed()) ++firstKept_;
   if (!holdPlaces_) compactIfWorthIt();
 }
 
@@ -176,5 +182,5 @@ void Catalogue::forEachNamedSlot(std::string_view name, Use use) {
 template <typename Use>
 void Catalogue::forEach(Use use) const {
   for (std::size_t i = firstKept_; i < slots_.size(); ++i)
-    if (!slots_[i].removed) use(slots_[i].relation);
+    if (!slots_[i].removed()) use(slots_[i].relation);
 }
