@@ -61,8 +61,9 @@ TokenList createCMD(TokenList tokens, DBEngine& engine) {
   TokenReader reader(tokens);
   if (!reader.accept("TABLE")) throw StatementRejected(messages::syntaxError(1));
   PRelation relation;
-  relation.setPRelation(std::string(reader.read()));
-  engine.relations().prefetch(relation.getName());
+  std::string_view name = reader.read();
+  relation.setPRelation(std::string(name));
+  engine.relations().prefetch(name);
   if (reader.peek() != "(") throw StatementRejected(messages::syntaxError(2));
   reader.read();
   std::vector<PAttribute> declarations = readColumns(reader);

@@ -182,8 +182,8 @@ void Attribute::reserveMore(std::size_t count, std::size_t bytes) {
   std::size_t groups = groupsFor(count_ + count, kGroupSize);
   makeRoom(values.groups, std::max(values.groups.size(), groups));
   std::size_t touched = groups - count_ / kGroupSize;
-  makeRoom(values.wide, values.wide.size() +
-                            std::min(touched, bytes / (kLongestNarrow + 1)) * (kGroupSize + 1));
+  makeRoom(values.wide,
+           values.wide.size() + std::min(touched, bytes / (kLongestNarrow + 1)) * (kGroupSize + 1));
 }
 
 Attribute Attribute::emptyCopy() const {

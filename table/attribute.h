@@ -126,9 +126,9 @@ class Attribute {
     }
   };
   struct Values {
-    PodBuffer<char> data;            // every value, back to back
-    PodBuffer<Group> groups;         // value i is in groups[i / kGroupSize]
-    PodBuffer<std::uint64_t> wide;   // kGroupSize + 1 bounds for each wide group
+    PodBuffer<char> data;           // every value, back to back
+    PodBuffer<Group> groups;        // value i is in groups[i / kGroupSize]
+    PodBuffer<std::uint64_t> wide;  // kGroupSize + 1 bounds for each wide group
   };
 
   // The buffers, made if there are none yet.
@@ -141,7 +141,7 @@ class Attribute {
   // Forgets every group from `group` on and the wide bounds they hold.
   void dropGroupsFrom(std::size_t group);
 
-  std::string text_;             // the name, then the type
+  std::string text_;  // the name, then the type
   std::size_t nameLength_ = 0;
   std::int32_t length_ = 0;
   bool key_ = false;

@@ -205,6 +205,53 @@ TEST(AttributeTest, CopyHasItsOwnValues) {
   EXPECT_EQ(original.getName(), "A");
 }
 
+// The name and the type share their storage; texts past the few bytes kept in place included.
+TEST(AttributeTest, RenamingChangesTheNameAloneWhateverTheLengths) {
+  const std::string longText(40, 'x');
+  struct Case {
+    std::string name;
+    std::string type;
+    std::string newName;
+  };
+  const Case cases[] = {
+      {"A", "VARCHAR", "B"},  {"", "INTEGER", "id"}, {"id", "", longText},
+      {longText, "CHAR", ""}, {"n", longText, "nn"}, {"id", "INTEGER", "description"},
+  };
+  for (const Case& c : cases) {
+    Attribute attribute(c.name, c.type, true, 5);
+    EXPECT_EQ(attribute.name(), c.name);
+    EXPECT_EQ(attribute.type(), c.type);
+    attribute.setName(c.newName);
+    EXPECT_EQ(attribute.getName(), c.newName) << "renaming \"" << c.name << "\"";
+    EXPECT_EQ(attribute.getType(), c.type) << "renaming \"" << c.name << "\"";
+    EXPECT_TRUE(attribute.isKey());
+    EXPECT_EQ(attribute.getLength(), 5);
+  }
+}
+
+// A column without values has no value buffers yet; copies and assignments must still part.
+TEST(AttributeTest, ColumnsWithAndWithoutValuesCopyAndAssignApart) {
+  Attribute empty("E", "INTEGER", false);
+  Attribute filled = empty;
+  filled.addCell("1");
+  EXPECT_EQ(empty.getSize(), 0);
+  EXPECT_EQ(empty.storageBytes(), 0);
+
+  Attribute target = column({"x", "y"});
+  target = empty;
+  EXPECT_EQ(target.getSize(), 0);
+  EXPECT_EQ(target.getName(), "E");
+  target.addCell("2");
+  EXPECT_EQ(empty.getSize(), 0);
+
+  empty = filled;
+  filled.addCell("3");
+  EXPECT_EQ(empty.getValues(), Values{"1"});
+  Attribute moved = std::move(filled);
+  EXPECT_EQ(moved.getValues(), (Values{"1", "3"}));
+  EXPECT_EQ(moved.getType(), "INTEGER");
+}
+
 TEST(AttributeTest, DisplayShowsLengthOnlyForExactVarchar) {
   struct Case {
     Attribute attribute;
