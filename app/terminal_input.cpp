@@ -17,6 +17,8 @@
 #include <new>
 
 #include "app/typed_text.h"
+#include "parser/tokenizer.h"
+#include "table/ascii_case.h"
 #include "table/cancellation.h"
 #include "table/output.h"
 
@@ -102,19 +104,6 @@ class EditingSignals {
 
 bool isBlank(wchar_t c) { return c == L' ' || c == L'\t'; }
 
-// The white space of the tokenizer: a line of nothing else holds no statement.
-bool isBlankLine(std::string_view line) {
-  return line.find_first_not_of(" \t\n\v\f\r") == std::string_view::npos;
-}
-
-wchar_t lowered(wchar_t c) { return c >= L'A' && c <= L'Z' ? c - L'A' + L'a' : c; }
-
-bool startsWithAnyCase(std::wstring_view word, std::wstring_view prefix) {
-  return word.size() >= prefix.size() &&
-         std::equal(prefix.begin(), prefix.end(), word.begin(),
-                    [](wchar_t a, wchar_t b) { return lowered(a) == lowered(b); });
-}
-
 // The terminal's encoding is how keys are decoded and characters drawn. A locale that names
 // none (C, POSIX, or none set at all) is taken to mean UTF-8, what terminals send today.
 void useTerminalEncoding() {
@@ -186,7 +175,7 @@ std::optional<std::string_view> TerminalInput::next() {
     std::wstring_view typed(text, static_cast<std::size_t>(count));
     if (typed.ends_with(L'\n')) typed.remove_suffix(1);
     line_ = narrow(typed);
-    if (isBlankLine(line_)) continue;  // a fresh prompt and nothing else
+    if (tokenize(line_).empty()) continue;  // a fresh prompt and nothing else
     HistEventW event;
     history_w(history_, &event, H_ENTER, std::wstring(typed).c_str());
     cancellation::requested = 0;
@@ -197,7 +186,7 @@ std::optional<std::string_view> TerminalInput::next() {
 std::vector<std::wstring> TerminalInput::completions(std::wstring_view prefix) const {
   std::vector<std::wstring> candidates;
   for (std::wstring_view word : kWords)
-    if (startsWithAnyCase(word, prefix)) candidates.emplace_back(word);
+    if (ascii::startsIgnoringCase(word, prefix)) candidates.emplace_back(word);
   auto offer = [&](std::string_view name) {
     std::wstring wide = widen(name);
     if (!wide.empty() && wide.starts_with(prefix)) candidates.push_back(std::move(wide));

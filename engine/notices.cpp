@@ -4,6 +4,8 @@
 #include <numeric>
 #include <utility>
 
+#include "table/ascii_case.h"
+
 void Notices::report(Notice::Cause cause, std::vector<std::string> details) {
   if (!enabled_) return;
   if (waiting_.size() >= kMostWaiting && cause != Notice::Cause::kReplayStopped) return;
@@ -21,8 +23,6 @@ Notices& notices() {
 
 namespace {
 
-char lowered(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 // Insertions, deletions and substitutions that turn one into the other, case aside.
 std::size_t editDistance(std::string_view a, std::string_view b) {
   std::vector<std::size_t> row(b.size() + 1);
@@ -31,18 +31,12 @@ std::size_t editDistance(std::string_view a, std::string_view b) {
     std::size_t diagonal = row[0];
     row[0] = i;
     for (std::size_t j = 1; j <= b.size(); ++j) {
-      std::size_t substitution = diagonal + (lowered(a[i - 1]) != lowered(b[j - 1]));
+      std::size_t substitution = diagonal + (ascii::lowered(a[i - 1]) != ascii::lowered(b[j - 1]));
       diagonal = row[j];
       row[j] = std::min({row[j] + 1, row[j - 1] + 1, substitution});
     }
   }
   return row[b.size()];
-}
-
-bool beginsWithAnyCase(std::string_view text, std::string_view prefix) {
-  return !prefix.empty() && text.size() >= prefix.size() &&
-         std::equal(prefix.begin(), prefix.end(), text.begin(),
-                    [](char a, char b) { return lowered(a) == lowered(b); });
 }
 
 }  // namespace
@@ -72,7 +66,7 @@ std::vector<std::string> closestNames(std::string_view name,
   for (std::string_view candidate : candidates) {
     if (candidate == name) continue;
     std::size_t distance = editDistance(name, candidate);
-    if (distance <= allowed || beginsWithAnyCase(candidate, name))
+    if (distance <= allowed || (!name.empty() && ascii::startsIgnoringCase(candidate, name)))
       near.emplace_back(distance, candidate);
   }
   std::stable_sort(near.begin(), near.end(),

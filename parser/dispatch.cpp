@@ -1,6 +1,5 @@
 #include "parser/dispatch.h"
 
-#include <algorithm>
 #include <array>
 #include <new>
 #include <optional>
@@ -9,6 +8,7 @@
 #include "engine/errors.h"
 #include "engine/notices.h"
 #include "parser/commands.h"
+#include "table/ascii_case.h"
 #include "table/cancellation.h"
 #include "table/messages.h"
 #include "table/output.h"
@@ -29,20 +29,13 @@ constexpr std::array<std::pair<std::string_view, Handler>, 9> kCommands{{
     {"CLOSE", closeCMD},
 }};
 
-bool sameIgnoringCase(std::string_view a, std::string_view b) {
-  auto lowered = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) {
-           return lowered(x) == lowered(y);
-         });
-}
-
 void noticeNoStatement(std::string_view first) {
   for (const auto& [word, handler] : kCommands)
-    if (sameIgnoringCase(first, word))
+    if (ascii::sameIgnoringCase(first, word))
       return notices().report(Notice::Cause::kCommandWordCase,
                               {std::string(first), std::string(word)});
   // HELP ; is the terminal's own statement, answered before it would reach here.
-  if (first != "HELP" && sameIgnoringCase(first, "HELP"))
+  if (first != "HELP" && ascii::sameIgnoringCase(first, std::string_view("HELP")))
     return notices().report(Notice::Cause::kCommandWordCase, {std::string(first), "HELP"});
   notices().report(Notice::Cause::kNotAStatement, {std::string(first)});
 }

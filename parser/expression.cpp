@@ -11,6 +11,7 @@
 #include "parser/commands.h"
 #include "parser/condition_evaluator.h"
 #include "parser/parse_records.h"
+#include "table/ascii_case.h"
 #include "table/messages.h"
 
 namespace {
@@ -28,12 +29,8 @@ bool isAlgebraWord(std::string_view token) {
 
 // The algebra word that `token` is in another case, or empty.
 std::string_view algebraWordInOtherCase(std::string_view token) {
-  auto lowered = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
   for (std::string_view word : kAlgebraWords)
-    if (token != word && token.size() == word.size() &&
-        std::equal(token.begin(), token.end(), word.begin(),
-                   [&](char a, char b) { return lowered(a) == b; }))
-      return word;
+    if (token != word && ascii::sameIgnoringCase(token, word)) return word;
   return {};
 }
 
