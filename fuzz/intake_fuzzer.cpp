@@ -26,13 +26,6 @@
 #include "parser/tokenizer.h"
 #include "table/output.h"
 
-// Linked with -Wl,--wrap (fuzz/CMakeLists.txt). Every statement, replayed ones too, passes
-// through tokenize(), so the wrapper sees each one before it runs.
-TokenList realTokenize(std::string_view line) __asm__(
-    "__real__Z8tokenizeSt17basic_string_viewIcSt11char_traitsIcEE");
-TokenList boundedTokenize(std::string_view line) __asm__(
-    "__wrap__Z8tokenizeSt17basic_string_viewIcSt11char_traitsIcEE");
-
 namespace {
 
 // A session stops once it holds more than kSessionBytes or has run for kSessionTime; both are
@@ -75,7 +68,7 @@ void checkBounds(const TokenList& tokens) {
 
 }  // namespace
 
-TokenList boundedTokenize(std::string_view line) {
+TokenList wrappedTokenize(std::string_view line) {
   TokenList tokens = realTokenize(line);
   checkBounds(tokens);
   return tokens;

@@ -29,12 +29,6 @@
 // app/main.cpp, compiled into this harness with its main renamed (fuzz/CMakeLists.txt).
 int relshMain();
 
-// Linked with -Wl,--wrap (fuzz/CMakeLists.txt): every statement, replayed ones too.
-TokenList realTokenize(std::string_view line) __asm__(
-    "__real__Z8tokenizeSt17basic_string_viewIcSt11char_traitsIcEE");
-TokenList watchedTokenize(std::string_view line) __asm__(
-    "__wrap__Z8tokenizeSt17basic_string_viewIcSt11char_traitsIcEE");
-
 namespace {
 
 // A session that doubles its command log reaches this in a few seconds; a replay without end,
@@ -87,7 +81,7 @@ void restoreStandardInput() {
 
 }  // namespace
 
-TokenList watchedTokenize(std::string_view line) {
+TokenList wrappedTokenize(std::string_view line) {
   TokenList tokens = realTokenize(line);
   if (__sanitizer_get_current_allocated_bytes() > kSessionBytes) throw SessionOver{};
   if (tokens.size() < 2 || tokens.back() != ";") return tokens;
