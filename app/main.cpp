@@ -96,9 +96,13 @@ void makeRoomForDeepNesting() {
 
 int run() {
   // The database lives as long as the process: taking a large catalogue apart relation by
-  // relation just before exiting would cost about what building it did. Kept reachable, so
-  // that leak checkers know it is meant.
-  static DBEngine& engine = *new DBEngine;
+  // relation just before exiting would cost about what building it did. Kept reachable, so that
+  // leak checkers know it is meant; a run of main starts from an empty one, also where main is
+  // run again and again (the session fuzzer).
+  static DBEngine* database = nullptr;
+  delete database;
+  database = new DBEngine;
+  DBEngine& engine = *database;
   seedDemonstrationTables(engine);
   if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
     TerminalInput input(engine, messages::kPrompt);
