@@ -3,10 +3,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <span>
 
 #include "app/demo_tables.h"
 #include "app/help.h"
 #include "app/hints.h"
+#include "app/options.h"
 #include "app/terminal_input.h"
 #include "engine/db_engine.h"
 #include "engine/errors.h"
@@ -33,6 +36,22 @@ class PipedInput : public LineSource {
   LineReader lines_{STDIN_FILENO, /*flushOutputFirst=*/true};
 };
 
+// -c TEXT: its lines, as a script would give them, without a prompt.
+class TextLines : public LineSource {
+ public:
+  explicit TextLines(std::string_view text) : rest_(text) {}
+  std::optional<std::string_view> next() override {
+    if (rest_.empty()) return std::nullopt;
+    std::size_t end = std::min(rest_.find('\n'), rest_.size());
+    std::string_view line = rest_.substr(0, end);
+    rest_.remove_prefix(std::min(end + 1, rest_.size()));
+    return line;
+  }
+
+ private:
+  std::string_view rest_;
+};
+
 // After the statement's own output, a line for each thing it noticed that its author may not
 // have meant. Of a cancelled statement, which has left nothing behind, only where a replay
 // stopped is worth saying.
@@ -48,12 +67,13 @@ void printHints(bool cancelled) {
 // ended inside parse already; a fatal error ends a piped run with status 1, while a person at a
 // terminal loses only the statement (and the rest of an OPEN in progress), never the session.
 // At a terminal the log keeps only what the database is made of: HELP ; is answered here, and
-// neither an abandoned nor a cancelled statement stays in it.
+// neither an abandoned nor a cancelled statement stays in it. `ownStatements`: HELP ; is taken,
+// as at a terminal.
 template <typename Input>
-int runSession(Input& input, DBEngine& engine, bool atTerminal) {
+int runSession(Input& input, DBEngine& engine, bool atTerminal, bool ownStatements) {
   notices().setEnabled(atTerminal);
   while (std::optional<std::string_view> line = nextLine(input)) {
-    if (atTerminal && isHelp(tokenize(*line))) {
+    if (ownStatements && isHelp(tokenize(*line))) {
       printHelp(engine);
       continue;
     }
@@ -94,7 +114,7 @@ void makeRoomForDeepNesting() {
   setrlimit(RLIMIT_STACK, &limit);
 }
 
-int run() {
+int run(const Options& options) {
   // The database lives as long as the process: taking a large catalogue apart relation by
   // relation just before exiting would cost about what building it did. Kept reachable, so that
   // leak checkers know it is meant; a run of main starts from an empty one, also where main is
@@ -107,19 +127,39 @@ int run() {
   if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
     TerminalInput input(engine, messages::kPrompt);
     out() << messages::kBanner;
-    return runSession(input, engine, /*atTerminal=*/true);
+    return runSession(input, engine, /*atTerminal=*/true, /*ownStatements=*/true);
+  }
+  if (options.command) {
+    TextLines input(*options.command);
+    return runSession(input, engine, /*atTerminal=*/false, options.extended);
   }
   PipedInput input;
-  return runSession(input, engine, /*atTerminal=*/false);
+  return runSession(input, engine, /*atTerminal=*/false, options.extended);
+}
+
+// How the command line ends the run before it starts, if it does.
+std::optional<int> answerCommandLine(int argc, char** argv, Options& options) {
+  const char* const* arguments = argv;
+  try {
+    options = parseOptions(std::span(arguments, static_cast<std::size_t>(argc)).subspan(argc > 0));
+  } catch (const UsageError& error) {
+    std::fprintf(stderr, "%s\n", error.what());
+    return 2;
+  }
+  if (options.action == Options::Action::kRun) return std::nullopt;
+  out() << (options.action == Options::Action::kHelp ? usageText() : versionText());
+  return 0;
 }
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   makeRoomForDeepNesting();
   // A reader that goes away must not cut a script short before its SAVE: the output is dropped.
   signal(SIGPIPE, SIG_IGN);
-  int status = run();
+  Options options;
+  std::optional<int> answered = answerCommandLine(argc, argv, options);
+  int status = answered ? *answered : run(options);
   out().flush();
   return status;
 }

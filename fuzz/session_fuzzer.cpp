@@ -27,7 +27,7 @@
 #include "table/output.h"
 
 // app/main.cpp, compiled into this harness with its main renamed (fuzz/CMakeLists.txt).
-int relshMain();
+int relshMain(int argc, char** argv);
 
 namespace {
 
@@ -35,6 +35,9 @@ namespace {
 // whose every SAVE rewrites an ever longer file, runs past the timeout long before.
 constexpr std::size_t kSessionBytes = 128u << 20;
 constexpr int kPieces = 4;
+// A plain run: the program's name and no argument.
+char programNameText[] = "relsh";
+char* programName[] = {programNameText, nullptr};
 
 struct SessionOver {};
 bool exitSeen = false;
@@ -111,7 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   {
     Feeder feeder(input, ends[1]);
     try {
-      status = relshMain();
+      status = relshMain(1, programName);
     } catch (const SessionOver&) {
       over = true;
     }

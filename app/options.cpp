@@ -1,0 +1,150 @@
+#include "app/options.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+namespace {
+
+// One option of the command line. An option with an argument names it in `argument`; `apply`
+// records it in the options. A new option is a row here and, where it needs one, a field of
+// Options: the usage text and the reading follow from the row.
+struct OptionSpec {
+  char shortName;  // '\0' for none
+  std::string_view longName;
+  std::string_view argument;  // empty for a flag
+  std::string_view help;
+  void (*apply)(Options&, std::string_view argument);
+};
+
+constexpr std::array<OptionSpec, 4> kOptions{{
+    {'c', "", "TEXT", "run the statements of TEXT, one a line, and end",
+     [](Options& o, std::string_view text) { o.command = std::string(text); }},
+    {'x', "extended", "", "accept the terminal's own statements (HELP, ...) in a piped run too",
+     [](Options& o, std::string_view) { o.extended = true; }},
+    {'h', "help", "", "print this help and end",
+     [](Options& o, std::string_view) { o.action = Options::Action::kHelp; }},
+    {'\0', "version", "", "print the version and end",
+     [](Options& o, std::string_view) { o.action = Options::Action::kVersion; }},
+}};
+
+[[noreturn]] void refuse(std::string_view what, std::string_view option) {
+  throw UsageError("relsh: " + std::string(what) + " '" + std::string(option) +
+                   "'; relsh --help lists the options");
+}
+
+const OptionSpec* findShort(char name) {
+  for (const OptionSpec& spec : kOptions)
+    if (spec.shortName != '\0' && spec.shortName == name) return &spec;
+  return nullptr;
+}
+
+const OptionSpec* findLong(std::string_view name) {
+  for (const OptionSpec& spec : kOptions)
+    if (!spec.longName.empty() && spec.longName == name) return &spec;
+  return nullptr;
+}
+
+// Reads the arguments one by one; an option's argument may be the next one.
+class Reader {
+ public:
+  explicit Reader(std::span<const char* const> arguments) : arguments_(arguments) {}
+
+  Options read() {
+    while (next_ < arguments_.size() && options_.action == Options::Action::kRun) {
+      std::string_view argument = arguments_[next_++];
+      if (argument == "--") {
+        onlyFiles_ = true;
+      } else if (onlyFiles_ || argument == "-" || !argument.starts_with('-')) {
+        options_.files.emplace_back(argument);
+      } else if (argument.starts_with("--")) {
+        readLong(argument);
+      } else {
+        readShorts(argument);
+      }
+    }
+    return std::move(options_);
+  }
+
+ private:
+  // --name, --name=ARGUMENT or --name ARGUMENT
+  void readLong(std::string_view argument) {
+    std::string_view body = argument.substr(2);
+    std::size_t equals = body.find('=');
+    std::string_view name = body.substr(0, equals);
+    const OptionSpec* spec = findLong(name);
+    if (spec == nullptr) refuse("unknown option", argument.substr(0, 2 + name.size()));
+    std::string option = "--" + std::string(name);
+    if (spec->argument.empty()) {
+      if (equals != std::string_view::npos) refuse("no argument is taken by option", option);
+      return spec->apply(options_, {});
+    }
+    if (equals != std::string_view::npos) return spec->apply(options_, body.substr(equals + 1));
+    spec->apply(options_, takeArgument(option));
+  }
+
+  // -x, -xc TEXT, -cTEXT
+  void readShorts(std::string_view argument) {
+    for (std::size_t i = 1; i < argument.size(); ++i) {
+      const OptionSpec* spec = findShort(argument[i]);
+      std::string option{'-', argument[i]};
+      if (spec == nullptr) refuse("unknown option", option);
+      if (spec->argument.empty()) {
+        spec->apply(options_, {});
+        if (options_.action != Options::Action::kRun) return;
+        continue;
+      }
+      if (i + 1 < argument.size()) return spec->apply(options_, argument.substr(i + 1));
+      return spec->apply(options_, takeArgument(option));
+    }
+  }
+
+  std::string_view takeArgument(std::string_view option) {
+    if (next_ == arguments_.size()) refuse("an argument is missing after option", option);
+    return arguments_[next_++];
+  }
+
+  std::span<const char* const> arguments_;
+  std::size_t next_ = 0;
+  bool onlyFiles_ = false;
+  Options options_;
+};
+
+// "  -x, --extended  " and the like, padded to one width.
+std::string optionColumn(const OptionSpec& spec) {
+  std::string text = spec.shortName != '\0' ? std::string("  -") + spec.shortName : "    ";
+  if (!spec.longName.empty())
+    text.append(spec.shortName != '\0' ? ", --" : "  --").append(spec.longName);
+  if (!spec.argument.empty()) text.append(" ").append(spec.argument);
+  return text;
+}
+
+}  // namespace
+
+Options parseOptions(std::span<const char* const> arguments) {
+  Options options = Reader(arguments).read();
+  // No FILE is replayed yet.
+  if (options.action == Options::Action::kRun && !options.files.empty())
+    refuse("unexpected argument", options.files.front());
+  return options;
+}
+
+std::string usageText() {
+  std::string text =
+      "Usage: relsh [OPTION]...\n"
+      "An interactive, in-memory relational database: the statements are read from the\n"
+      "terminal or from standard input, one a line.\n\n";
+  std::size_t width = 0;
+  for (const OptionSpec& spec : kOptions) width = std::max(width, optionColumn(spec).size());
+  auto line = [&](std::string column, std::string_view help) {
+    column.resize(width + 2, ' ');
+    text.append(column).append(help).append("\n");
+  };
+  for (const OptionSpec& spec : kOptions) line(optionColumn(spec), spec.help);
+  text.append(
+      "\nExit status: 0 at the end of input and at EXIT ;, 1 after a fatal error of a piped\n"
+      "run, 2 for a command line it cannot read. See relsh(1).\n");
+  return text;
+}
+
+std::string versionText() { return "relsh " RELSH_VERSION "\n"; }

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// What the command line asks for: relsh [OPTION]... [FILE]...
+struct Options {
+  enum class Action { kRun, kHelp, kVersion };
+  Action action = Action::kRun;
+  // The terminal's own statements (HELP, MODE, ...) are accepted in a piped run too.
+  bool extended = false;
+  // -c TEXT: the statements of TEXT, one a line, in place of the terminal or standard input.
+  std::optional<std::string> command;
+  // Replayed in order, each path as given, before the session goes on.
+  std::vector<std::string> files;
+
+  // True when nothing was given: the run is the plain one, byte for byte.
+  bool plain() const { return !extended && !command && files.empty(); }
+};
+
+// An unknown option or one without its argument; what() is the line for standard error.
+class UsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Reads the arguments after the program's name. A short option's argument may follow it in
+// the same argument (-cTEXT), a long one's after "=" (--mode=csv); short flags may share one
+// argument (-xc TEXT). "--" ends the options; "-" alone is a FILE. -h and --version win over
+// everything after them, as they end the run before it starts.
+// Throws UsageError.
+Options parseOptions(std::span<const char* const> arguments);
+
+// The text of --help and of --version, each ending with an end of line.
+std::string usageText();
+std::string versionText();

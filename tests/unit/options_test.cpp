@@ -1,0 +1,79 @@
+#include "app/options.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+Options read(std::vector<const char*> arguments) { return parseOptions(arguments); }
+
+// How each form of an option and its argument is read, and where the options end.
+TEST(OptionsTest, ReadsEachFormOfTheCommandLine) {
+  struct Case {
+    std::vector<const char*> arguments;
+    bool extended;
+    std::optional<std::string> command;
+    std::vector<std::string> files;
+  };
+  const Case cases[] = {
+      {{}, false, std::nullopt, {}},
+      {{"-x"}, true, std::nullopt, {}},
+      {{"--extended"}, true, std::nullopt, {}},
+      {{"-c", "SHOW Food ;"}, false, "SHOW Food ;", {}},
+      {{"-cSHOW Food ;"}, false, "SHOW Food ;", {}},
+      {{"-xc", "-x"}, true, "-x", {}},  // an argument may begin with '-'
+      {{"-c", ""}, false, "", {}},
+      {{"-c", "one", "-c", "two"}, false, "two", {}},  // the last one counts
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.arguments));
+    Options options = read(c.arguments);
+    EXPECT_EQ(options.action, Options::Action::kRun);
+    EXPECT_EQ(options.extended, c.extended);
+    EXPECT_EQ(options.command, c.command);
+    EXPECT_EQ(options.files, c.files);
+    EXPECT_EQ(options.plain(), c.arguments.empty());
+  }
+}
+
+// -h and --version end the run before it starts, so what comes after them is never read.
+TEST(OptionsTest, HelpAndVersionStopTheReading) {
+  EXPECT_EQ(read({"-h", "--no-such"}).action, Options::Action::kHelp);
+  EXPECT_EQ(read({"-xh", "-c"}).action, Options::Action::kHelp);
+  EXPECT_EQ(read({"a", "--help"}).action, Options::Action::kHelp);
+  EXPECT_EQ(read({"--version", "-q"}).action, Options::Action::kVersion);
+}
+
+// The one line names the option as given and points at --help.
+TEST(OptionsTest, RefusesWhatItCannotRead) {
+  struct Case {
+    std::vector<const char*> arguments;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"--bogus"}, "relsh: unknown option '--bogus'; relsh --help lists the options"},
+      {{"--bogus=1"}, "relsh: unknown option '--bogus'; relsh --help lists the options"},
+      {{"-xq"}, "relsh: unknown option '-q'; relsh --help lists the options"},
+      {{"--ext"}, "relsh: unknown option '--ext'; relsh --help lists the options"},
+      {{"-c"}, "relsh: an argument is missing after option '-c'; relsh --help lists the options"},
+      {{"-x", "-c"},
+       "relsh: an argument is missing after option '-c'; relsh --help lists the options"},
+      {{"-x", "--", "-x"}, "relsh: unexpected argument '-x'; relsh --help lists the options"},
+      {{"a.txt", "-x"}, "relsh: unexpected argument 'a.txt'; relsh --help lists the options"},
+      {{"--extended=yes"},
+       "relsh: no argument is taken by option '--extended'; relsh --help lists the options"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.arguments));
+    try {
+      read(c.arguments);
+      ADD_FAILURE() << "accepted";
+    } catch (const UsageError& error) {
+      EXPECT_EQ(error.what(), c.message);
+    }
+  }
+}
+
+}  // namespace
