@@ -16,20 +16,24 @@
 #include <limits>
 #include <new>
 
+#include "app/completion.h"
 #include "app/typed_text.h"
 #include "parser/tokenizer.h"
-#include "table/ascii_case.h"
 #include "table/cancellation.h"
 #include "table/output.h"
 
 namespace {
 
-// Offered whatever the case typed: `sh` completes to SHOW.
-constexpr std::array<std::wstring_view, 22> kWords{
-    L"CREATE",  L"TABLE",  L"INSERT", L"INTO",   L"VALUES",  L"FROM",   L"RELATION", L"UPDATE",
-    L"SET",     L"DELETE", L"SHOW",   L"OPEN",   L"SAVE",    L"CLOSE",  L"EXIT",     L"HELP",
-    L"PRIMARY", L"KEY",    L"WHERE",  L"select", L"project", L"rename",
-};
+// The keys that move by a word as xterm, tmux and VTE send them (Ctrl and Alt with Left and
+// Right), and Alt-b and Alt-f; bound once each, so none inserts the tail of its sequence.
+constexpr std::array<std::pair<const char*, const char*>, 6> kWordKeys{{
+    {"\033[1;5D", "ed-prev-word"},
+    {"\033[1;3D", "ed-prev-word"},
+    {"\033b", "ed-prev-word"},
+    {"\033[1;5C", "em-next-word"},
+    {"\033[1;3C", "em-next-word"},
+    {"\033f", "em-next-word"},
+}};
 
 // Ctrl-C reaches us as SIGINT; the read that it interrupts hands this key to the editor, which
 // has it bound to dropLine.
@@ -139,6 +143,8 @@ TerminalInput::TerminalInput(const DBEngine& engine, std::string_view prompt)
   el_wset(editor_, EL_ADDFN, L"relsh-drop-line", L"Drop the line and prompt again",
           &TerminalInput::dropLine);
   el_set(editor_, EL_BIND, "^C", "relsh-drop-line", static_cast<const char*>(nullptr));
+  for (const auto& [keys, action] : kWordKeys)
+    el_set(editor_, EL_BIND, keys, action, static_cast<const char*>(nullptr));
 
   // Outside the editor a Ctrl-C never ends the program and all that it holds: it asks the
   // running statement to stop. Not restarted, so that a write to a slow terminal gives way.
@@ -183,23 +189,6 @@ std::optional<std::string_view> TerminalInput::next() {
   }
 }
 
-std::vector<std::wstring> TerminalInput::completions(std::wstring_view prefix) const {
-  std::vector<std::wstring> candidates;
-  for (std::wstring_view word : kWords)
-    if (ascii::startsIgnoringCase(word, prefix)) candidates.emplace_back(word);
-  auto offer = [&](std::string_view name) {
-    std::wstring wide = widen(name);
-    if (!wide.empty() && wide.starts_with(prefix)) candidates.push_back(std::move(wide));
-  };
-  for (const Relation& relation : engine_.relations()) {
-    offer(relation.tableName());
-    for (const Attribute& column : relation.attributes()) offer(column.name());
-  }
-  std::sort(candidates.begin(), candidates.end());
-  candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
-  return candidates;
-}
-
 TerminalInput& TerminalInput::of(editline* el) {
   void* self = nullptr;
   el_get(el, EL_CLIENTDATA, &self);
@@ -210,18 +199,23 @@ char* TerminalInput::promptText(editline* el) { return of(el).prompt_.data(); }
 
 // Completes the word before the cursor as far as its candidates agree, in their case; a single
 // candidate at the end of the line gets a blank after it. When Tab cannot add anything, the
-// candidates are listed below the line.
+// candidates are listed below the line, in columns that fit the window.
 unsigned char TerminalInput::completeWord(editline* el, int) {
   const LineInfoW* line = el_wline(el);
   const wchar_t* start = line->cursor;
   while (start != line->buffer && !isBlank(start[-1])) --start;
   std::wstring_view prefix(start, static_cast<std::size_t>(line->cursor - start));
-  std::vector<std::wstring> candidates = of(el).completions(prefix);
+  auto text = [](const wchar_t* from, const wchar_t* to) {
+    return narrow(std::wstring_view(from, static_cast<std::size_t>(to - from)));
+  };
+  std::vector<std::string> candidates =
+      completionsFor(text(line->buffer, start), narrow(prefix), text(line->cursor, line->lastchar),
+                     of(el).engine_.relations());
   if (candidates.empty()) return CC_ERROR;
 
   // Sorted, all candidates share what the first and the last share.
-  const std::wstring& first = candidates.front();
-  const std::wstring& last = candidates.back();
+  std::wstring first = widen(candidates.front());
+  std::wstring last = widen(candidates.back());
   std::size_t shared =
       std::mismatch(first.begin(), first.end(), last.begin(), last.end()).first - first.begin();
   std::wstring completed = first.substr(0, shared);
@@ -232,10 +226,15 @@ unsigned char TerminalInput::completeWord(editline* el, int) {
   }
   if (candidates.size() == 1) return CC_NORM;
 
-  std::string listing = "\n";
-  for (const std::wstring& candidate : candidates) listing.append(narrow(candidate)).append("  ");
-  listing.back() = '\n';
-  std::fputs(listing.c_str(), stdout);  // the editor's own stream, flushed before it redraws
+  int columns = 80, rows = 24;
+  el_get(el, EL_GETTC, "co", &columns, static_cast<void*>(nullptr));
+  el_get(el, EL_GETTC, "li", &rows, static_cast<void*>(nullptr));
+  // The line being edited and the listing's last line stay in sight.
+  std::string listing = candidateColumns(candidates, static_cast<std::size_t>(columns),
+                                         static_cast<std::size_t>(std::max(rows - 3, 1)));
+  // The editor's own stream, flushed before it redraws.
+  std::fputc('\n', stdout);
+  std::fputs(listing.c_str(), stdout);
   return CC_REDISPLAY;
 }
 

@@ -13,8 +13,8 @@ struct editline;
 struct historyW;
 
 // Reads the lines a person types at a terminal: line editing, the statements of this run as
-// history (Up and Down), Tab completion of statement and algebra words (in any case) and of
-// the names of stored relations and their columns. Ctrl-C drops the line being typed and
+// history (Up and Down), moving by a word (Ctrl or Alt with Left and Right, Alt-b, Alt-f), Tab
+// completion of what may come next (app/completion.h). Ctrl-C drops the line being typed and
 // prompts again; while a statement runs it raises cancellation::requested, and it never ends
 // the program. Every byte typed is kept, also one that is no character of the terminal's
 // encoding. No history or settings file is read or written.
@@ -35,8 +35,6 @@ class TerminalInput : public LineSource {
   std::optional<std::string_view> next() override;
 
  private:
-  // The words, relation and column names that begin with `prefix`, sorted, each once.
-  std::vector<std::wstring> completions(std::wstring_view prefix) const;
   static unsigned char completeWord(editline* el, int key);
   static unsigned char dropLine(editline* el, int key);
   static int readCharacter(editline* el, wchar_t* character);

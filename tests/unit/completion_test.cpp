@@ -1,0 +1,87 @@
+#include "app/completion.h"
+
+#include <gtest/gtest.h>
+
+#include "relations.h"
+
+namespace {
+
+using Names = std::vector<std::string>;
+
+// Students and Enrol share the column Sid; Stock shares their first letter.
+class CompletionTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    catalogue.add(makeRelation("Students", {"Sid", "Name", "Year"}));
+    catalogue.add(makeRelation("Enrol", {"Sid", "Course", "Grade"}));
+    catalogue.add(makeRelation("Stock", {"Item"}));
+  }
+  Names offered(std::string_view before, std::string_view prefix, std::string_view after = "") {
+    return completionsFor(before, prefix, after, catalogue);
+  }
+  Catalogue catalogue;
+};
+
+TEST_F(CompletionTest, OffersWhatTheStatementMakesPlain) {
+  struct Case {
+    std::string_view before, prefix, after;
+    Names expected;
+  };
+  const Case cases[] = {
+      // A statement begins with a command word or a target name.
+      {"", "S", "", {"SAVE", "SHOW", "Stock", "Students"}},
+      {"", "u", "", {"UNDO", "UPDATE"}},
+      // Relation names alone where only a name may stand.
+      {"INSERT INTO ", "S", "", {"Stock", "Students"}},
+      {"CLOSE ", "", "", {"Enrol", "Stock", "Students"}},
+      {"SHOW ", "St", "", {"Stock", "Students"}},
+      {"SHOW ", "s", "", {"select"}},
+      {"X <- ", "", "", {"Enrol", "Stock", "Students", "project", "rename", "select"}},
+      {"X <- Students + ", "S", "", {"Stock", "Students"}},
+      {"X <- project ( Name ) ", "S", "", {"Stock", "Students"}},
+      // The next word of a form.
+      {"INSERT ", "", "", {"INTO"}},
+      {"INSERT INTO Students ", "", "", {"VALUES"}},
+      {"INSERT INTO Students VALUES ", "f", "", {"FROM"}},
+      {"INSERT INTO Students VALUES FROM ", "R", "", {"RELATION"}},
+      {"INSERT INTO Students VALUES FROM RELATION ", "E", "", {"Enrol"}},
+      {"CREATE ", "t", "", {"TABLE"}},
+      {"HELP ", "SH", "", {"SHOW"}},
+      // Inside a condition or a column list, the columns of its relation once it is written.
+      {"X <- select ( ", "", " == \"1\" ) Enrol ;", {"Course", "Grade", "Sid"}},
+      {"X <- select ( Sid == \"1\" && ", "", ") Students ;", {"Name", "Sid", "Year"}},
+      {"X <- project ( ", "", ") ( Stock ) ;", {"Course", "Grade", "Item", "Name", "Sid", "Year"}},
+      {"X <- select ( ", "N", "", {"Name"}},
+      // Nothing where a value, an operator or a new name comes.
+      {"INSERT INTO Students VALUES FROM ( ", "", "", {}},
+      {"X <- Students ", "", "", {}},
+      {"X <- rename ( ", "S", ") Students ;", {}},
+      {"SAVE ", "S", "", {}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(offered(c.before, c.prefix, c.after), c.expected)
+        << "'" << c.before << "[" << c.prefix << "]" << c.after << "'";
+}
+
+TEST_F(CompletionTest, ElsewhereOffersEveryWordAndName) {
+  EXPECT_EQ(offered("CREATE TABLE T ( ", "S"), (Names{"SAVE", "SET", "SHOW", "Sid", "Stock",
+                                                       "Students", "select"}));
+}
+
+TEST(CandidateColumnsTest, ListsDownTheColumnsThatFitTheWidth) {
+  const Names names{"a", "bb", "ccc", "dddd", "e"};
+  struct Case {
+    std::size_t width, rows;
+    std::string listing;
+  };
+  const Case cases[] = {
+      {80, 10, "a     bb    ccc   dddd  e\n"},
+      {14, 10, "a     dddd\nbb    e\nccc\n"},
+      {1, 10, "a\nbb\nccc\ndddd\ne\n"},
+      {14, 2, "a     ccc\nbb    dddd\n... and 1 more; type more of the name to narrow them\n"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(candidateColumns(names, c.width, c.rows), c.listing) << c.width << " " << c.rows;
+}
+
+}  // namespace
