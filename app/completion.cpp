@@ -15,8 +15,8 @@ using Words = std::vector<std::string_view>;
 const Words kStatementWords{"CREATE", "INSERT", "UPDATE", "DELETE", "SHOW", "OPEN",
                             "SAVE",   "CLOSE",  "EXIT",   "HELP",   "UNDO"};
 const Words kAlgebraWords{"select", "project", "rename"};
-const Words kOtherWords{"TABLE", "INTO", "VALUES", "FROM",  "RELATION",
-                        "SET",   "PRIMARY", "KEY", "WHERE", "INTEGER"};
+const Words kOtherWords{"TABLE", "INTO",    "VALUES", "FROM",  "RELATION",
+                        "SET",   "PRIMARY", "KEY",    "WHERE", "INTEGER"};
 
 // What may stand where the word is typed.
 struct Offer {

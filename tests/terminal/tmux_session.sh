@@ -120,15 +120,30 @@ press Enter
 # Completion: statement words, algebra words and stored relation names, also one stored in
 # this session; no candidate leaves the word alone; several are listed when Tab cannot add.
 run $'Picks <- pro\t( Breakfast ) Fo\t;' 'Picks <- project ( Breakfast ) Food ;'
-for case in $'sel\t|select' $'SHOW Pi\t;|SHOW Picks ;' $'Moar\t|MoarFood' \
+for case in $'X <- sel\t|X <- select' $'SHOW Pi\t;|SHOW Picks ;' $'Moar\t|MoarFood' \
   $'SHOW Zz\t ;|SHOW Zz ;' $'sh\tFo\t;|SHOW Food ;' \
   $'Q <- project ( brea\t|Q <- project ( brea' $'Q <- project ( Brea\t) Food ;|Q <- project ( Breakfast ) Food ;'; do
   type_line "${case%|*}" "${case#*|}"
   press C-c
 done
 type_line $'S\t' 'S'
-wait_until "Tab lists SAVE SET SHOW select" before_last_is 'SAVE  SET  SHOW  select'
+wait_until "Tab lists SAVE SHOW" before_last_is 'SAVE  SHOW'
 press C-c
+# Where only a relation name may stand, Tab offers the relation names alone.
+type_line $'INSERT INTO \t' 'INSERT INTO'
+wait_until "Tab lists the relations" before_last_is 'Food      MoarFood  Picks'
+press C-c
+
+# Ctrl and Alt with Left and Right, Alt-b and Alt-f move by a word and insert nothing.
+for keys in 'C-Left|C-Right' 'M-Left|M-Right' 'Escape b|Escape f'; do
+  type_line 'SHOW Food' 'SHOW Food'
+  tm send-keys ${keys%|*}
+  tm send-keys ${keys%|*}
+  type_line '_' '_SHOW Food'
+  tm send-keys ${keys#*|}
+  type_line '_' '_SHOW_ Food'
+  press C-c
+done
 
 # Ctrl-C with the cursor inside a whole statement: none of it runs, the program goes on.
 type_line 'CLOSE Food ;' 'CLOSE Food ;'

@@ -64,8 +64,8 @@ TEST_F(CompletionTest, OffersWhatTheStatementMakesPlain) {
 }
 
 TEST_F(CompletionTest, ElsewhereOffersEveryWordAndName) {
-  EXPECT_EQ(offered("CREATE TABLE T ( ", "S"), (Names{"SAVE", "SET", "SHOW", "Sid", "Stock",
-                                                       "Students", "select"}));
+  EXPECT_EQ(offered("CREATE TABLE T ( ", "S"),
+            (Names{"SAVE", "SET", "SHOW", "Sid", "Stock", "Students", "select"}));
 }
 
 TEST(CandidateColumnsTest, ListsDownTheColumnsThatFitTheWidth) {
