@@ -141,8 +141,7 @@ std::string Attribute::displayedType() const {
   return shown;
 }
 
-void Attribute::display() const {
-  Output& o = out();
+void Attribute::display(Output& o) const {
   o << messages::kColumnRule << name() << '\n' << displayedType() << "\n\n";
   forEachValue(count_, [&](std::size_t, std::string_view value) { o << value << '\n'; });
   o << messages::kColumnRule;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "table/cancellation.h"
+#include "table/output.h"
 #include "table/pod_buffer.h"
 
 // One column: its name, declared type text, key flag, declared length and its values.
@@ -51,7 +52,7 @@ class Attribute {
   void truncate(std::size_t values);
   // The type as shown: "VARCHAR" gains its declared length, any other text stands as it is.
   std::string displayedType() const;
-  void display() const;
+  void display(Output& sink = out()) const;
 
   // In place.
   std::string_view name() const { return std::string_view(text_).substr(0, nameLength_); }

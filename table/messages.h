@@ -20,6 +20,17 @@ inline constexpr std::string_view kTokenListHeading = "TokenList: \n";
 inline constexpr std::string_view kRelationRule = "--------------------------\n";
 inline constexpr std::string_view kColumnRule = "-------------\n";
 
+// The other display modes.
+// "1 tuple", "3 tuples".
+inline std::string tuples(std::size_t count) {
+  return std::to_string(count) + (count == 1 ? " tuple" : " tuples");
+}
+inline std::string valuesCut(std::size_t count, std::string_view ellipsis, std::size_t width) {
+  return std::string(ellipsis) + " marks " + std::to_string(count) +
+         (count == 1 ? " value" : " values") + " cut to fit the window's " + std::to_string(width) +
+         " columns.\n";
+}
+
 // The names that results carry.
 inline constexpr std::string_view kResultName = "TEMP";
 inline constexpr std::string_view kProjectionSuffix = " Projection";
@@ -138,8 +149,7 @@ inline constexpr std::string_view kHelpRelations = "Stored relations:\n";
 inline constexpr std::string_view kHelpNoRelations = "Stored relations: none\n";
 // "  R, 3 tuples", then each column with helpColumn, then an end of line.
 inline std::string helpRelation(std::string_view name, std::size_t tuples) {
-  return "  " + std::string(name) + ", " + std::to_string(tuples) +
-         (tuples == 1 ? " tuple" : " tuples");
+  return "  " + std::string(name) + ", " + messages::tuples(tuples);
 }
 inline std::string helpColumn(bool first, std::string_view name, std::string_view type, bool key) {
   return (first ? ": " : ", ") + std::string(name) + " " + std::string(type) + (key ? " key" : "");

@@ -11,6 +11,9 @@
 // call per line. A large buffer is written out on its own, so a long display streams.
 class Output {
  public:
+  // Writes to `fd`, standard output unless told.
+  explicit Output(int fd = 1) : fd_(fd) {}
+
   Output& operator<<(std::string_view text) {
     buffer_.append(text);
     if (buffer_.size() >= kSpillSize) flush();
@@ -29,7 +32,7 @@ class Output {
     return *this << std::string_view(digits, end - digits);
   }
 
-  // Writes whatever is buffered to standard output.
+  // Writes whatever is buffered to its descriptor.
   void flush();
   // True when nothing has been written yet or the last byte written is an end of line: a
   // prompt printed now starts a line of its own.
@@ -37,6 +40,7 @@ class Output {
 
  private:
   static constexpr std::size_t kSpillSize = 1 << 16;
+  int fd_;
   std::string buffer_;
   char lastFlushed_ = '\n';
 };

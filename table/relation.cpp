@@ -43,11 +43,10 @@ void Relation::renameAttribute(std::string_view oldName, std::string newName) {
   if (Attribute* column = getAttributeByName(oldName)) column->setName(std::move(newName));
 }
 
-void Relation::display() const {
-  Output& o = out();
-  o << messages::kRelationRule << tableName_ << '\n';
-  for (const Attribute& column : attributes_) column.display();
-  o << messages::kRelationRule;
+void Relation::display(Output& sink) const {
+  sink << messages::kRelationRule << tableName_ << '\n';
+  for (const Attribute& column : attributes_) column.display(sink);
+  sink << messages::kRelationRule;
 }
 
 void Relation::insertFromRelation(const Relation& other) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "table/attribute.h"
+#include "table/output.h"
 
 using Tuple = std::vector<std::string>;
 // One flag a tuple, in tuple order: 1 keeps the tuple.
@@ -31,7 +32,8 @@ class Relation {
 
   void setTableName(std::string tableName) { tableName_ = std::move(tableName); }
   bool isAttribute(std::string_view name) const { return findAttribute(name) != nullptr; }
-  void display() const;
+  // The display of the relation: its name, then each column as a block of its own.
+  void display(Output& sink = out()) const;
   // Appends one tuple; one of the wrong length prints the sizes message and changes nothing.
   template <typename Values>
   void insertTuple(const Values& tuple);

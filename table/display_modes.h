@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "table/output.h"
+#include "table/relation.h"
+
+// The ways a relation can be shown. COLUMNS is Relation::display, each column a block of its
+// own; TABLE a row a tuple, for reading at a terminal; MARKDOWN, CSV and LATEX tables for
+// copying into documents and other programs.
+enum class DisplayMode { kColumns, kTable, kMarkdown, kCsv, kLatex };
+
+// The mode of that name in any case (table, TABLE), or empty.
+std::optional<DisplayMode> displayModeNamed(std::string_view name);
+// The mode's name in upper case.
+std::string_view displayModeName(DisplayMode mode);
+// "columns, table, markdown, csv or latex": every name, for messages and --help.
+std::string displayModeNames();
+
+// Where a table is drawn. `width`: the window's columns, 0 for no limit (a pipe, a file);
+// `boxDrawing`: borders of box-drawing characters (a UTF-8 locale) rather than ASCII.
+struct DisplayFrame {
+  std::size_t width = 0;
+  bool boxDrawing = false;
+};
+
+// Writes `relation` in `mode` to `sink`: the whole display, ending with an end of line.
+// Only TABLE looks at the frame. Looks at the cancellation flag every few thousand tuples.
+void render(const Relation& relation, DisplayMode mode, const DisplayFrame& frame, Output& sink);
+
+// How many lines render() writes in TABLE, MARKDOWN or LATEX mode, without rendering; the pager
+// is asked for by this.
+std::size_t renderedLines(const Relation& relation, DisplayMode mode);
+
+// Text as LaTeX typesets it literally: its special characters escaped.
+std::string latexEscaped(std::string_view text);
