@@ -1,10 +1,12 @@
 #include "app/help.h"
 
+#include "table/failure.h"
 #include "table/messages.h"
 #include "table/output.h"
 
-bool isHelp(const TokenList& tokens) {
-  return tokens.size() == 2 && tokens[0] == "HELP" && tokens[1] == ";";
+void helpStatement(TokenList tokens, Session& session) {
+  if (tokens.size() != 1) throw StatementRejected(std::string(messages::kNotACommand));
+  printHelp(session.engine());
 }
 
 void printHelp(const DBEngine& engine) {

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "engine/db_engine.h"
+#include "parser/session.h"
 #include "parser/tokenizer.h"
 
-// HELP ; is the terminal's own statement: it reaches neither the dispatch nor the command log.
-bool isHelp(const TokenList& tokens);
+// HELP ; (a terminal statement): one screen of the statement, expression and condition forms,
+// the token rule, and each stored relation with its columns, their types and its tuple count.
+// Any word between HELP and ";" makes it no statement at all.
+void helpStatement(TokenList tokens, Session& session);
 
-// One screen: the statement, expression and condition forms, the token rule, and each stored
-// relation with its columns, their types and its tuple count.
+// The screen HELP ; shows.
 void printHelp(const DBEngine& engine);

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <string>
 
-#include "engine/errors.h"
 #include "engine/integer.h"
 #include "table/cancellation.h"
+#include "table/failure.h"
 #include "table/messages.h"
 #include "table/output.h"
 

@@ -3,11 +3,11 @@
 #include <unistd.h>
 
 #include "engine/condition.h"
-#include "engine/errors.h"
 #include "engine/memory_budget.h"
 #include "engine/notices.h"
 #include "engine/tuple_index.h"
 #include "table/cancellation.h"
+#include "table/failure.h"
 #include "table/messages.h"
 #include "table/output.h"
 
@@ -18,11 +18,10 @@ void DBEngine::createTable(std::string name, std::vector<Attribute> attributes) 
 }
 
 void DBEngine::createTable(Relation relation) {
-  std::size_t slot = catalogue_.slotCount();
   double bytes = relation.storageBytes();
+  journal_.adding(catalogue_.slotCount());
   catalogue_.add(std::move(relation));
   catalogueBytes_ += bytes;
-  journal_.adding(slot);
 }
 
 std::vector<std::string> DBEngine::relationNames() const {
@@ -194,7 +193,7 @@ void DBEngine::checkRoomFor(double bytes) const {
   if (unmeasuredBytes_ < kMeasureEvery) return;
   unmeasuredBytes_ = 0;
   if (bytes > memoryLeft(catalogueBytes() + static_cast<double>(commands_.memoryBytes())))
-    throw StatementRejected(std::string(messages::kNotEnoughMemory));
+    throw OutOfMemory{};
 }
 
 void DBEngine::checkGrowthFits(const Relation& relation, double bytes) const {

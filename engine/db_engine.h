@@ -36,7 +36,6 @@ class DBEngine {
   const CommandLog& commands() const { return commands_; }
   // What the stored relations' values and the command log take in memory.
   std::size_t memoryBytes() const;
-  CommandLog& commands() { return commands_; }
   // Removes every relation of that name; the others keep their order.
   void deleteRelation(std::string_view name);
   // The name of each stored relation, in catalogue order (a shared name once per relation);
@@ -52,20 +51,6 @@ class DBEngine {
   Relation& getTableFromName(std::string_view name);
   // The earliest-added relation of that name, or nullptr; prints nothing.
   const Relation* findRelation(std::string_view name) const;
-
-  // Undo of a statement. From beginUndoable() on, every change to the catalogue and the command
-  // log is noted; undo() puts both back as they were then, and endUndoable() forgets the notes.
-  // Outside, nothing is noted.
-  void beginUndoable();
-  void undo();
-  void endUndoable() {
-    journal_.stop();
-    catalogue_.holdPlaces(false);
-  }
-  // Forgets the newest line of the command log, the one whose statement was abandoned.
-  void forgetNewestCommand() {
-    if (commands_.size() > 0) commands_.truncate(commands_.size() - 1);
-  }
 
   // Relational operators.
   Relation projection(const std::vector<std::string_view>& names, const Relation& relation);
@@ -108,6 +93,17 @@ class DBEngine {
   bool save() const;
 
  private:
+  friend class UndoScope;
+  // Undo of a statement (UndoScope). From beginUndoable() on, every change to the catalogue and
+  // the command log is noted; undo() puts both back as they were then, and endUndoable()
+  // forgets the notes. Outside, nothing is noted.
+  void beginUndoable();
+  void undo();
+  void endUndoable() {
+    journal_.stop();
+    catalogue_.holdPlaces(false);
+  }
+
   Catalogue catalogue_;
   CommandLog commands_;
   UndoJournal journal_;
@@ -115,6 +111,28 @@ class DBEngine {
   double catalogueBytes_ = 0;
   mutable double unmeasuredBytes_ = 0;  // asked for since memory was last measured
   Relation missing_{""};                // stands in for a lookup on an empty catalogue
+};
+
+// The undo of one statement: from its start on, every change to the catalogue and the command
+// log is noted before it is made; rollBack() puts both back as they were at the start, and the
+// end of the scope forgets the notes. REQUIRES: one scope at a time on an engine.
+class UndoScope {
+ public:
+  explicit UndoScope(DBEngine& engine) : engine_(engine) { engine_.beginUndoable(); }
+  ~UndoScope() { engine_.endUndoable(); }
+  UndoScope(const UndoScope&) = delete;
+  UndoScope& operator=(const UndoScope&) = delete;
+
+  void rollBack() { engine_.undo(); }
+  // Takes the newest line out of the command log, when the statement logged one, and keeps the
+  // rest of what it did: the line that failed, and no line before the statement.
+  void forgetNewestLine() {
+    CommandLog& log = engine_.commands_;
+    if (log.size() > engine_.commandsBeforeUndoable_) log.truncate(log.size() - 1);
+  }
+
+ private:
+  DBEngine& engine_;
 };
 
 template <typename Values>

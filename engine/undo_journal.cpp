@@ -42,7 +42,7 @@ void UndoJournal::undo(Catalogue& catalogue) {
   for (auto change = changes_.rbegin(); change != changes_.rend(); ++change) {
     switch (change->kind) {
       case Change::Kind::kAdded:
-        catalogue.removeNewest();
+        if (catalogue.slotCount() > change->index) catalogue.removeNewest();
         break;
       case Change::Kind::kGrown: {
         Relation& relation = catalogue.at(change->index);

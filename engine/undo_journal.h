@@ -16,7 +16,8 @@ class UndoJournal {
   // Forgets the notes; nothing is noted until the next start().
   void stop();
 
-  // Before a relation is appended at `index`.
+  // Before a relation is appended at `index`. An append that then fails leaves a note that
+  // undo() passes over.
   void adding(std::size_t index);
   // Before tuples are appended to `relation`, which stands at `index`.
   void growing(std::size_t index, const Relation& relation);

@@ -5,16 +5,6 @@
 
 #include <string_view>
 
-#include "parser/tokenizer.h"
-
-// Linked with -Wl,--wrap (fuzz/CMakeLists.txt): every statement, replayed ones too, passes
-// through tokenize(), so each harness's wrappedTokenize sees it before it runs and calls
-// realTokenize to split it.
-TokenList realTokenize(std::string_view line) __asm__(
-    "__real__Z8tokenizeSt17basic_string_viewIcSt11char_traitsIcEE");
-TokenList wrappedTokenize(std::string_view line) __asm__(
-    "__wrap__Z8tokenizeSt17basic_string_viewIcSt11char_traitsIcEE");
-
 namespace harness {
 
 // The machine the engine sees through sysconf: small, so that a product of products is refused

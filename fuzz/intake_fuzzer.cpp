@@ -1,7 +1,7 @@
-// libFuzzer over the statement intake. Each input is one session: its lines are fed to parse()
-// against a fresh engine holding the demonstration tables, in a scratch working directory that
-// is emptied after every input. The errors that end the program only abandon their statement
-// here, so a session goes on past them.
+// libFuzzer over the statement intake. Each input is one session: its lines are fed to runLine()
+// in a session around a fresh engine holding the demonstration tables, in a scratch working
+// directory that is emptied after every input. The errors that end the program only abandon their
+// statement here, so a session goes on past them.
 //
 // Some sessions ask for work without end through the language itself: "INSERT INTO X VALUES
 // FROM RELATION X ;" doubles X on every line, and each SAVE + OPEN pair doubles the command
@@ -20,9 +20,8 @@
 
 #include "app/demo_tables.h"
 #include "engine/db_engine.h"
-#include "engine/errors.h"
 #include "fuzz/harness.h"
-#include "parser/dispatch.h"
+#include "parser/session.h"
 #include "parser/tokenizer.h"
 #include "table/output.h"
 
@@ -39,40 +38,35 @@ constexpr int kMaxOpens = 3;
 
 struct SessionOver {};
 
-struct Session {
+struct Bounds {
   std::size_t lines = 0;
   std::size_t statements = 0;
   int opens = 0;
   std::chrono::steady_clock::time_point start;
 };
-Session session;
+Bounds bounds;
 
 bool endsWithSemicolon(const TokenList& tokens) { return !tokens.empty() && tokens.back() == ";"; }
 
+// Every line of the session, replayed ones too, before it runs.
 void checkBounds(const TokenList& tokens) {
-  if (++session.statements > session.lines << kMaxOpens) {
+  if (++bounds.statements > bounds.lines << kMaxOpens) {
     std::fprintf(stderr, "relsh_fuzz: %zu statements from a session of %zu lines\n",
-                 session.statements, session.lines);
+                 bounds.statements, bounds.lines);
     std::abort();
   }
-  if (std::chrono::steady_clock::now() - session.start > kSessionTime ||
+  if (std::chrono::steady_clock::now() - bounds.start > kSessionTime ||
       __sanitizer_get_current_allocated_bytes() > kSessionBytes)
     throw SessionOver{};
   if (!endsWithSemicolon(tokens)) return;
   std::string_view word = tokens.front();
   if (word == "EXIT") throw SessionOver{};  // the program ends here
-  if (word == "OPEN" && ++session.opens > kMaxOpens) throw SessionOver{};
+  if (word == "OPEN" && ++bounds.opens > kMaxOpens) throw SessionOver{};
   if ((word == "OPEN" || word == "SAVE") && harness::leavesScratchDirectory(tokens[1]))
     throw SessionOver{};
 }
 
 }  // namespace
-
-TokenList wrappedTokenize(std::string_view line) {
-  TokenList tokens = realTokenize(line);
-  checkBounds(tokens);
-  return tokens;
-}
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   harness::setUp("relsh-fuzz");
@@ -81,21 +75,20 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view input(reinterpret_cast<const char*>(data), size);
-  session = Session{};
-  session.lines = 1;
-  for (char c : input) session.lines += c == '\n';
-  session.start = std::chrono::steady_clock::now();
+  bounds = Bounds{};
+  bounds.lines = 1;
+  for (char c : input) bounds.lines += c == '\n';
+  bounds.start = std::chrono::steady_clock::now();
   {
     DBEngine engine;
     seedDemonstrationTables(engine);
+    Session session(engine);
+    session.watch = checkBounds;
     try {
       while (true) {
         std::size_t feed = input.find('\n');
-        try {
-          parse(input.substr(0, feed), engine);
-        } catch (const FatalError&) {
-          // as at a terminal: the statement ends and the session goes on
-        }
+        // As at a terminal, a fatal error ends its statement and the session goes on.
+        runLine(session, input.substr(0, feed));
         if (feed == std::string_view::npos) break;
         input.remove_prefix(feed + 1);
         if (input.empty()) break;  // as at the prompt: a last line feed ends the input

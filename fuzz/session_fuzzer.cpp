@@ -1,9 +1,9 @@
 // libFuzzer over whole runs of the program. Each input is what a parent pipes into the
-// program's standard input: the program's own main reads it, with its own line reader and
-// prompt loop, and replays the files it SAVEs and OPENs, with no cut on the number of OPENs or
-// statements. A session that runs past libFuzzer's -timeout is a finding: that is how replays
-// without end show. Half the inputs come through a non-blocking pipe, in pieces, as from a
-// parent that set O_NONBLOCK; the session must still read all of it.
+// program's standard input: the program's own prompt loop reads it, with its own line reader, and
+// replays the files it SAVEs and OPENs, with no cut on the number of OPENs or statements. A session
+// that runs past libFuzzer's -timeout is a finding: that is how replays without end show. Half the
+// inputs come through a non-blocking pipe, in pieces, as from a parent that set O_NONBLOCK; the
+// session must still read all of it.
 //
 // Only two cuts remain, at a statement boundary: a session that holds more than kSessionBytes
 // ends (the language doubles a relation or the command log in one line, and that is work
@@ -22,12 +22,13 @@
 #include <string_view>
 #include <thread>
 
+#include "app/demo_tables.h"
+#include "app/prompt_loop.h"
+#include "engine/db_engine.h"
 #include "fuzz/harness.h"
+#include "parser/session.h"
 #include "parser/tokenizer.h"
 #include "table/output.h"
-
-// app/main.cpp, compiled into this harness with its main renamed (fuzz/CMakeLists.txt).
-int relshMain(int argc, char** argv);
 
 namespace {
 
@@ -35,9 +36,6 @@ namespace {
 // whose every SAVE rewrites an ever longer file, runs past the timeout long before.
 constexpr std::size_t kSessionBytes = 128u << 20;
 constexpr int kPieces = 4;
-// A plain run: the program's name and no argument.
-char programNameText[] = "relsh";
-char* programName[] = {programNameText, nullptr};
 
 struct SessionOver {};
 bool exitSeen = false;
@@ -82,21 +80,31 @@ void restoreStandardInput() {
   ::close(devNull);
 }
 
-}  // namespace
-
-TokenList wrappedTokenize(std::string_view line) {
-  TokenList tokens = realTokenize(line);
+// Every line of the session, replayed ones too, before it runs.
+void watch(const TokenList& tokens) {
   if (__sanitizer_get_current_allocated_bytes() > kSessionBytes) throw SessionOver{};
-  if (tokens.size() < 2 || tokens.back() != ";") return tokens;
+  if (tokens.size() < 2 || tokens.back() != ";") return;
   std::string_view word = tokens.front();
   if (word == "EXIT") exitSeen = true;
   if ((word == "OPEN" || word == "SAVE") && harness::leavesScratchDirectory(tokens[1]))
     throw SessionOver{};
-  return tokens;
 }
+
+// A run as main makes it of piped input, from an empty database.
+int runProgram() {
+  DBEngine engine;
+  seedDemonstrationTables(engine);
+  Session session(engine);
+  session.watch = watch;
+  PipedInput input;
+  return runLines(input, session, /*atTerminal=*/false);
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   harness::setUp("relsh-session-fuzz");
+  makeRoomForDeepNesting();
   return 0;
 }
 
@@ -114,7 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   {
     Feeder feeder(input, ends[1]);
     try {
-      status = relshMain(1, programName);
+      status = runProgram();
     } catch (const SessionOver&) {
       over = true;
     }

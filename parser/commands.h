@@ -1,20 +1,20 @@
 #pragma once
 
-#include "engine/db_engine.h"
+#include "parser/session.h"
 #include "parser/tokenizer.h"
 
 // Statement handlers. Each takes the tokens after its command word (still ending with ";") and
 // returns those it did not read.
 
-TokenList createCMD(TokenList tokens, DBEngine& engine);
-TokenList insertCMD(TokenList tokens, DBEngine& engine);
-TokenList updateCMD(TokenList tokens, DBEngine& engine);
-TokenList deleteCMD(TokenList tokens, DBEngine& engine);
-TokenList showCMD(TokenList tokens, DBEngine& engine);
-TokenList openCMD(TokenList tokens, DBEngine& engine);
-TokenList saveCMD(TokenList tokens, DBEngine& engine);
-TokenList closeCMD(TokenList tokens, DBEngine& engine);
-[[noreturn]] TokenList exitCMD(TokenList tokens, DBEngine& engine);
+TokenList createCMD(TokenList tokens, Session& session);
+TokenList insertCMD(TokenList tokens, Session& session);
+TokenList updateCMD(TokenList tokens, Session& session);
+TokenList deleteCMD(TokenList tokens, Session& session);
+TokenList showCMD(TokenList tokens, Session& session);
+TokenList openCMD(TokenList tokens, Session& session);
+TokenList saveCMD(TokenList tokens, Session& session);
+TokenList closeCMD(TokenList tokens, Session& session);
+[[noreturn]] TokenList exitCMD(TokenList tokens, Session& session);
 
 // NAME "<-" expression ";": stores the expression's value under NAME. Takes the whole statement.
-TokenList query(TokenList tokens, DBEngine& engine);
+TokenList query(TokenList tokens, Session& session);

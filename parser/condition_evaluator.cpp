@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "engine/condition.h"
-#include "engine/errors.h"
 #include "engine/notices.h"
 #include "engine/stack.h"
 #include "parser/tokenizer.h"
+#include "table/failure.h"
 #include "table/messages.h"
 #include "table/output.h"
 

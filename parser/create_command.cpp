@@ -1,11 +1,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/errors.h"
 #include "engine/integer.h"
 #include "parser/commands.h"
 #include "parser/parse_records.h"
 #include "parser/token_reader.h"
+#include "table/failure.h"
 #include "table/messages.h"
 
 namespace {
@@ -57,7 +57,8 @@ void readPrimaryKey(TokenReader& tokens, std::vector<PAttribute>& declarations) 
 }  // namespace
 
 // create -> "TABLE" NAME "(" columns [ keys ] ";"
-TokenList createCMD(TokenList tokens, DBEngine& engine) {
+TokenList createCMD(TokenList tokens, Session& session) {
+  DBEngine& engine = session.engine();
   TokenReader reader(tokens);
   if (!reader.accept("TABLE")) throw StatementRejected(messages::syntaxError(1));
   PRelation relation;

@@ -8,14 +8,12 @@
 #include <utility>
 #include <vector>
 
-#include "engine/errors.h"
 #include "engine/notices.h"
 #include "engine/stack.h"
 #include "parser/commands.h"
-#include "parser/dispatch.h"
 #include "parser/expression.h"
 #include "parser/line_reader.h"
-#include "table/cancellation.h"
+#include "table/failure.h"
 #include "table/messages.h"
 #include "table/output.h"
 
@@ -110,7 +108,8 @@ void noticeReplayStopped(const std::string& path, std::size_t at, LineReader& li
 }  // namespace
 
 // show -> NAME ... | expression
-TokenList showCMD(TokenList tokens, DBEngine& engine) {
+TokenList showCMD(TokenList tokens, Session& session) {
+  DBEngine& engine = session.engine();
   if (const Relation* stored = engine.findRelation(tokens.front())) {
     // SHOW R + S ; shows R alone.
     if (notices().enabled())
@@ -125,15 +124,17 @@ TokenList showCMD(TokenList tokens, DBEngine& engine) {
 }
 
 // save -> NAME ";"
-TokenList saveCMD(TokenList tokens, DBEngine& engine) {
+TokenList saveCMD(TokenList tokens, Session& session) {
+  DBEngine& engine = session.engine();
   warnAboutExtraTokens(tokens, 2);
   if (!engine.save(tokens.front()))
     throw StatementRejected(messages::saveFailed(saveFileName(tokens.front())));
   return withoutFirst(tokens);
 }
 
-// open -> NAME ";": replays each line of NAME.txt as if it were typed.
-TokenList openCMD(TokenList tokens, DBEngine& engine) {
+// open -> NAME ";": replays each line of NAME.txt as if it were typed. A replayed line that ends
+// more than itself (a fatal error, a cancellation, EXIT) ends the OPEN too, already reported.
+TokenList openCMD(TokenList tokens, Session& session) {
   warnAboutExtraTokens(tokens, 2);
   std::string path = saveFileName(tokens.front());
   OpenFile file(path);
@@ -147,26 +148,22 @@ TokenList openCMD(TokenList tokens, DBEngine& engine) {
   // place must not feed the replay its own output.
   LineReader lines(file.fd(), /*flushOutputFirst=*/false, file.size());
   std::size_t replayed = 0;
-  try {
-    while (std::optional<std::string_view> line = nextLine(lines)) {
-      ++replayed;
-      parse(*line, engine);
-    }
-  } catch (const FatalError&) {
-    noticeReplayStopped(path, replayed, lines);
-    throw;
-  } catch (const StatementCancelled&) {
-    noticeReplayStopped(path, replayed, lines);
-    throw;
+  while (std::optional<std::string_view> line = nextLine(lines)) {
+    ++replayed;
+    Outcome outcome = runLine(session, *line);
+    if (outcome == Outcome::kFatal || outcome == Outcome::kCancelled)
+      noticeReplayStopped(path, replayed, lines);
+    if (endsEnclosingStatement(outcome)) throw StatementFailure(outcome);
   }
   return tokens;
 }
 
 // close -> NAME [ TOKEN ] ";"
-TokenList closeCMD(TokenList tokens, DBEngine& engine) {
+TokenList closeCMD(TokenList tokens, Session& session) {
+  DBEngine& engine = session.engine();
   warnAboutExtraTokens(tokens, 3);
   engine.deleteRelation(tokens.front());
   return withoutFirst(tokens);
 }
 
-TokenList exitCMD(TokenList, DBEngine&) { throw ExitRequested{}; }
+TokenList exitCMD(TokenList, Session&) { throw ExitRequested{}; }

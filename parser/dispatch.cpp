@@ -1,21 +1,18 @@
 #include "parser/dispatch.h"
 
 #include <array>
-#include <new>
-#include <optional>
 #include <utility>
 
-#include "engine/errors.h"
 #include "engine/notices.h"
 #include "parser/commands.h"
 #include "table/ascii_case.h"
-#include "table/cancellation.h"
+#include "table/failure.h"
 #include "table/messages.h"
 #include "table/output.h"
 
 namespace {
 
-using Handler = TokenList (*)(TokenList, DBEngine&);
+using Handler = TokenList (*)(TokenList, Session&);
 
 constexpr std::array<std::pair<std::string_view, Handler>, 9> kCommands{{
     {"INSERT", insertCMD},
@@ -48,59 +45,43 @@ void noticeNoFinalSemicolon(const TokenList& tokens) {
                    {std::move(last)});
 }
 
-void dispatch(TokenList tokens, DBEngine& engine) {
+void dispatch(TokenList tokens, Session& session) {
   for (const auto& [word, handler] : kCommands) {
     if (tokens.front() != word) continue;
     out() << messages::kCommandEcho << word << '\n';
-    handler(tokens.after(1), engine);
+    handler(tokens.after(1), session);
     return;
   }
   if (tokens.size() > 1 && tokens[1] == "<-") {
     out() << messages::kQueryEcho;
-    query(tokens, engine);
+    query(tokens, session);
     return;
   }
   if (notices().enabled()) noticeNoStatement(tokens.front());
   throw FatalError(std::string(messages::kNotACommand));
 }
 
-// The one boundary of a statement: whatever refuses it, from the reading and storing of the line
-// on, ends here with its message, and the caller goes on with the next line. False when it was
-// refused. Fatal errors and EXIT pass through.
-template <typename Work>
-bool asStatement(Work work) {
-  try {
-    work();
-    return true;
-  } catch (const StatementRejected& rejected) {
-    out() << rejected.message();
-  } catch (const std::bad_alloc&) {
-    out() << messages::kNotEnoughMemory;
-  }
-  return false;
-}
-
 }  // namespace
 
+void intake(std::string_view line, Session& session) {
+  TokenList tokens = tokenize(line);
+  if (session.watch) session.watch(tokens);
+  const TerminalStatement* own = nullptr;
+  if (!tokens.empty() && tokens.back() == ";") own = session.terminalStatement(tokens.front());
+  if (own != nullptr) return own->handler(tokens.after(1), session);
+  session.engine().storeCommands(line);
+  par_line(tokens, session);
+}
+
 void parse(std::string_view line, DBEngine& engine) {
-  cancellation::check();  // between the lines of a replay
-  asStatement([&] {
-    engine.storeCommands(line);
-    par_line(tokenize(line), engine);
-  });
+  Session session(engine);
+  runLine(session, line);
 }
 
-std::optional<std::string_view> nextLine(LineSource& lines) {
-  while (true) {
-    std::optional<std::string_view> line;
-    if (asStatement([&] { line = lines.next(); })) return line;
-  }
-}
-
-void par_line(TokenList tokens, DBEngine& engine) {
+void par_line(TokenList tokens, Session& session) {
   if (tokens.empty() || tokens.back() != ";") {
     if (notices().enabled()) noticeNoFinalSemicolon(tokens);
     throw StatementRejected(std::string(messages::kMissingSemicolon));
   }
-  dispatch(tokens, engine);
+  dispatch(tokens, session);
 }

@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/errors.h"
 #include "engine/notices.h"
 #include "engine/stack.h"
 #include "parser/commands.h"
 #include "parser/condition_evaluator.h"
 #include "parser/parse_records.h"
 #include "table/ascii_case.h"
+#include "table/failure.h"
 #include "table/messages.h"
 
 namespace {
@@ -202,7 +202,8 @@ Relation expression(TokenReader& tokens, DBEngine& engine) {
   return Evaluator(engine).evaluate(tokens, 0);
 }
 
-TokenList query(TokenList tokens, DBEngine& engine) {
+TokenList query(TokenList tokens, Session& session) {
+  DBEngine& engine = session.engine();
   PRelation target{std::string(tokens[0])};
   bool targetExists = notices().enabled() && engine.isRelation(target.getName());
   TokenReader reader(tokens, 2);

@@ -1,12 +1,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/errors.h"
 #include "engine/notices.h"
 #include "parser/commands.h"
 #include "parser/expression.h"
 #include "parser/parse_records.h"
 #include "parser/token_reader.h"
+#include "table/failure.h"
 #include "table/messages.h"
 
 namespace {
@@ -53,7 +53,8 @@ void insertLiteralTuple(TokenReader& tokens, const std::string& name, const Rela
 }  // namespace
 
 // insert -> "INTO" NAME "VALUES" "FROM" ( "(" tuple | "RELATION" expression ) ";"
-TokenList insertCMD(TokenList tokens, DBEngine& engine) {
+TokenList insertCMD(TokenList tokens, Session& session) {
+  DBEngine& engine = session.engine();
   TokenReader reader(tokens);
   if (!reader.accept("INTO")) throw StatementRejected(messages::syntaxError(1));
   if (reader.remaining() < 2) TokenReader::incomplete();

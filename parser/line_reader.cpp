@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <new>
 
 #include "engine/memory_budget.h"
+#include "table/failure.h"
 #include "table/output.h"
 
 namespace {
@@ -49,27 +49,30 @@ bool LineReader::fill() {
     std::size_t capacity = std::max(2 * buffer_.capacity(), buffer_.size() + kBlockSize);
     // The few blocks every line may take come out of the budget's reserve.
     if (capacity > kKeptCapacity && static_cast<double>(capacity) > memoryLeft(0)) giveUpLine();
-    try {
-      buffer_.reserve(capacity);
-    } catch (const std::bad_alloc&) {
-      giveUpLine();
-    }
+    skipping_ = true;  // should the reserve fail
+    buffer_.reserve(capacity);
+    skipping_ = false;
   }
   if (flushOutputFirst_) out().flush();
   return readBlock() > 0;
 }
 
 [[noreturn]] void LineReader::giveUpLine() {
+  dropBuffer();
+  skipping_ = true;
+  throw OutOfMemory{};
+}
+
+void LineReader::dropBuffer() {
   buffer_.clear();
   buffer_.shrink_to_fit();
   begin_ = scanned_ = 0;
-  skipping_ = true;
-  throw std::bad_alloc();
 }
 
 // Reads on past the line feed that ends a line given up, keeping what follows it.
 void LineReader::skipRestOfLine() {
   skipping_ = false;
+  dropBuffer();
   while (true) {
     buffer_.clear();
     if (readBlock() <= 0) {

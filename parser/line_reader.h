@@ -26,13 +26,14 @@ class LineReader : public LineSource {
       : fd_(fd), flushOutputFirst_(flushOutputFirst), left_(limit) {}
 
   // The next line, valid until the next call; empty at the end of input or on a read error.
-  // A line larger than the memory left is dropped: std::bad_alloc, after which the next call
-  // reads past the rest of it and goes on with the line after it.
+  // A line larger than the memory left is dropped: OutOfMemory (or std::bad_alloc), after which
+  // the next call reads past the rest of it and goes on with the line after it.
   std::optional<std::string_view> next() override;
 
  private:
   bool fill();
   [[noreturn]] void giveUpLine();
+  void dropBuffer();
   void skipRestOfLine();
   long readBlock();
   int fd_;

@@ -3,8 +3,8 @@
 #include <iterator>
 #include <string_view>
 
-#include "engine/errors.h"
 #include "parser/tokenizer.h"
+#include "table/failure.h"
 #include "table/messages.h"
 
 // Reads a statement's tokens from the front. No read goes past the last token: a handler that

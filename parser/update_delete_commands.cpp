@@ -12,7 +12,7 @@
 // behind them is not read.
 
 // update -> NAME "SET" "(" { NAME "=" VALUE [","] } ")" ...
-TokenList updateCMD(TokenList tokens, DBEngine&) {
+TokenList updateCMD(TokenList tokens, Session&) {
   TokenReader reader(tokens);
   PRelation relation{std::string(reader.read())};
   if (!reader.accept("SET")) throw StatementRejected(messages::syntaxError(1));
@@ -36,7 +36,7 @@ TokenList updateCMD(TokenList tokens, DBEngine&) {
 }
 
 // delete -> "FROM" NAME ...
-TokenList deleteCMD(TokenList tokens, DBEngine&) {
+TokenList deleteCMD(TokenList tokens, Session&) {
   TokenReader reader(tokens);
   if (!reader.accept("FROM")) throw StatementRejected(messages::syntaxError());
   PRelation relation{std::string(reader.peek())};  // FROM is never the last token: ";" is

@@ -8,9 +8,9 @@
 
 #include "capture.h"
 #include "engine/db_engine.h"
-#include "engine/errors.h"
 #include "parser/dispatch.h"
 #include "scratch_directory.h"
+#include "table/failure.h"
 
 // A failure shows the notice as its cause and details.
 void PrintTo(const Notice& notice, std::ostream* os) {

@@ -7,8 +7,8 @@
 
 #include "capture.h"
 #include "engine/db_engine.h"
-#include "engine/errors.h"
 #include "relations.h"
+#include "table/failure.h"
 
 namespace {
 

@@ -44,7 +44,7 @@ class UndoTest : public testing::Test {
 
 TEST_F(UndoTest, UndoPutsBackTheCatalogueAndTheLogAfterEveryKindOfChange) {
   State before = stateOf(engine);
-  engine.beginUndoable();
+  UndoScope undo(engine);
   engine.storeCommands("three");
   engine.insertValues("Twin", std::vector<std::string>{"new", "4"});
   engine.createTable(makeRelation("Added", {"A", "B"}, {{"z", "z"}}));
@@ -54,16 +54,15 @@ TEST_F(UndoTest, UndoPutsBackTheCatalogueAndTheLogAfterEveryKindOfChange) {
   engine.createTable(makeRelation("Twin", {"A", "B"}));
   engine.storeCommands("four");
   ASSERT_NE(stateOf(engine), before);
-  engine.undo();
+  undo.rollBack();
   EXPECT_EQ(stateOf(engine), before);
   // The log goes on from where it was put back.
   engine.storeCommands("five");
   EXPECT_EQ(stateOf(engine).log, (std::vector<std::string>{"one", "two", "five"}));
 }
 
-TEST_F(UndoTest, ChangesAfterEndUndoableStay) {
-  engine.beginUndoable();
-  engine.endUndoable();
+TEST_F(UndoTest, ChangesAfterTheScopeStay) {
+  { UndoScope undo(engine); }
   engine.insertValues("Other", std::vector<std::string>{"kept", "1"});
   engine.deleteRelation("Twin");
   State after = stateOf(engine);
@@ -71,9 +70,15 @@ TEST_F(UndoTest, ChangesAfterEndUndoableStay) {
   EXPECT_EQ(after.relations[0].second.size(), 2u);
 }
 
-TEST_F(UndoTest, ForgetNewestCommandDropsOnlyTheLastLine) {
-  engine.forgetNewestCommand();
-  EXPECT_EQ(stateOf(engine).log, std::vector<std::string>{"one"});
+// A statement that fails fatally takes its own newest line out of the log, never an earlier one.
+TEST_F(UndoTest, ForgetNewestLineDropsOnlyALineOfTheStatement) {
+  UndoScope undo(engine);
+  undo.forgetNewestLine();
+  EXPECT_EQ(stateOf(engine).log, (std::vector<std::string>{"one", "two"}));
+  engine.storeCommands("three");
+  engine.storeCommands("four");
+  undo.forgetNewestLine();
+  EXPECT_EQ(stateOf(engine).log, (std::vector<std::string>{"one", "two", "three"}));
 }
 
 // Closing most of a large catalogue inside one statement leaves holes that must stay where they
@@ -83,14 +88,15 @@ TEST(UndoCatalogueTest, UndoAfterClosingMostOfALargeCatalogue) {
   for (int i = 0; i < 300; ++i)
     engine.createTable(makeRelation(numbered("N", i % 100), {"A"}, {{numbered("v", i)}}));
   State before = stateOf(engine);
-  engine.beginUndoable();
-  for (int n = 0; n < 80; ++n) engine.deleteRelation(numbered("N", n));
-  engine.createTable(makeRelation("N5", {"A"}, {{"new"}}));
-  engine.insertValues("N90", std::vector<std::string>{"more"});
-  engine.deleteRelation("N5");
-  ASSERT_EQ(stateOf(engine).relations.size(), 60u);
-  engine.undo();
-  engine.endUndoable();
+  {
+    UndoScope undo(engine);
+    for (int n = 0; n < 80; ++n) engine.deleteRelation(numbered("N", n));
+    engine.createTable(makeRelation("N5", {"A"}, {{"new"}}));
+    engine.insertValues("N90", std::vector<std::string>{"more"});
+    engine.deleteRelation("N5");
+    ASSERT_EQ(stateOf(engine).relations.size(), 60u);
+    undo.rollBack();
+  }
   EXPECT_EQ(stateOf(engine), before);
   // Each name's relations are chained again in order: inserts reach all three, lookups the first.
   engine.insertValues("N5", std::vector<std::string>{"again"});

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <optional>
+#include <string_view>
+
+#include "parser/line_reader.h"
+#include "parser/session.h"
+#include "table/messages.h"
+#include "table/output.h"
+
+// Piped or redirected input: the prompt before every line, even though nobody reads it, so that
+// the output is the same whoever drives us.
+class PipedInput : public LineSource {
+ public:
+  std::optional<std::string_view> next() override {
+    out() << messages::kPrompt;
+    return lines_.next();
+  }
+
+ private:
+  LineReader lines_{STDIN_FILENO, /*flushOutputFirst=*/true};
+};
+
+// -c TEXT: its lines, as a script would give them, without a prompt.
+class TextLines : public LineSource {
+ public:
+  explicit TextLines(std::string_view text) : rest_(text) {}
+  std::optional<std::string_view> next() override {
+    if (rest_.empty()) return std::nullopt;
+    std::size_t end = std::min(rest_.find('\n'), rest_.size());
+    std::string_view line = rest_.substr(0, end);
+    rest_.remove_prefix(std::min(end + 1, rest_.size()));
+    return line;
+  }
+
+ private:
+  std::string_view rest_;
+};
+
+// Runs every line of `input` in the session, and answers the run's exit status: 0 at the end of
+// the input or at EXIT, 1 at a fatal error of a piped run. At a terminal a fatal error ends only
+// its statement, and its line leaves the command log; a cancelled statement is undone whole;
+// each statement's hints follow its output.
+int runLines(LineSource& input, Session& session, bool atTerminal);
+
+// Sub-expressions, comparisons and replays are each refused past 1000 levels; all three at once
+// need more than the usual 8 MB of stack in a sanitizer build. Raises the main thread's stack
+// limit, up to which its stack grows.
+void makeRoomForDeepNesting();

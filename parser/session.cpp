@@ -1,0 +1,48 @@
+#include "parser/session.h"
+
+#include <new>
+
+#include "parser/dispatch.h"
+#include "table/cancellation.h"
+#include "table/output.h"
+
+const TerminalStatement* Session::terminalStatement(std::string_view word) const {
+  if (!terminalStatementsAllowed) return nullptr;
+  for (const TerminalStatement& statement : terminalStatements_)
+    if (statement.word == word) return &statement;
+  return nullptr;
+}
+
+namespace {
+
+// The one place a statement's failure becomes its outcome.
+template <typename Work>
+Outcome asStatement(Work work) {
+  try {
+    work();
+    return Outcome::kDone;
+  } catch (const StatementFailure& failure) {
+    out() << failure.message();
+    return failure.kind();
+  } catch (const std::bad_alloc&) {
+    OutOfMemory failure;
+    out() << failure.message();
+    return failure.kind();
+  }
+}
+
+}  // namespace
+
+Outcome runLine(Session& session, std::string_view line) {
+  return asStatement([&] {
+    cancellation::check();  // between the lines of a replay
+    intake(line, session);
+  });
+}
+
+std::optional<std::string_view> nextLine(LineSource& lines) {
+  while (true) {
+    std::optional<std::string_view> line;
+    if (asStatement([&] { line = lines.next(); }) != Outcome::kOutOfMemory) return line;
+  }
+}

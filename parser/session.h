@@ -1,0 +1,63 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "engine/db_engine.h"
+#include "engine/notices.h"
+#include "parser/line_reader.h"
+#include "parser/tokenizer.h"
+#include "table/failure.h"
+
+class Session;
+
+// A statement of the terminal's own (HELP ; and the like): never logged, never saved, read only
+// where the session allows it. The handler gets the tokens after its word, ";" included, and
+// fails as any statement does (table/failure.h).
+struct TerminalStatement {
+  std::string_view word;
+  void (*handler)(TokenList tokens, Session& session);
+};
+
+// What the terminal's statements set for the statements after them. Plain fields, each with
+// its default; a setting is added here.
+struct Settings {};
+
+// Everything a statement needs beyond its tokens, owned by the run and handed to every
+// statement, replayed ones too.
+class Session {
+ public:
+  // REQUIRES: `engine` and the table outlive the session.
+  explicit Session(DBEngine& engine, std::span<const TerminalStatement> terminalStatements = {})
+      : engine_(engine), terminalStatements_(terminalStatements) {}
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  DBEngine& engine() { return engine_; }
+  const DBEngine& engine() const { return engine_; }
+  // Where notices go; nothing is recorded in a piped run.
+  Notices& notices() { return ::notices(); }
+  // The terminal statement whose word is `word`, when terminal statements are allowed; nullptr
+  // otherwise.
+  const TerminalStatement* terminalStatement(std::string_view word) const;
+
+  Settings settings;
+  // At a terminal: the terminal statements are read.
+  bool terminalStatementsAllowed = false;
+  // Called with the tokens of every line before it is logged or runs, replayed lines too.
+  std::function<void(const TokenList&)> watch;
+
+ private:
+  DBEngine& engine_;
+  std::span<const TerminalStatement> terminalStatements_;
+};
+
+// The statement boundary: logs `line`, tokenizes it and dispatches it in the session, and
+// answers how it ended. Whatever ends a statement early is caught here alone, out of memory
+// included; its message is printed and the caller decides what follows.
+Outcome runLine(Session& session, std::string_view line);
+// The next line of `lines`, empty at the end of its input. A line that cannot be read for want
+// of memory is refused as a statement is, with its message, and the line after it is read.
+std::optional<std::string_view> nextLine(LineSource& lines);
