@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,10 +15,19 @@
 namespace {
 
 constexpr std::size_t kBufferSize = 1 << 20;
+// Times the target is looked at again when another program's save replaced it meanwhile.
+constexpr int kLooksAtTarget = 100;
 
-// The signals that end the program by default, and SIGXFSZ, which would end it when the file
-// outgrows the size limit: ignored, so that the write fails instead and the save is refused.
-constexpr std::array<int, 5> kEndingSignals{SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGXFSZ};
+// The signals whose default action ends the program (all that can be caught but those that
+// stop it, continue it or are ignored), and SIGXFSZ among them.
+sigset_t endingSignals() {
+  sigset_t ending;
+  sigfillset(&ending);
+  for (int number :
+       {SIGKILL, SIGSTOP, SIGCHLD, SIGCONT, SIGTSTP, SIGTTIN, SIGTTOU, SIGURG, SIGWINCH})
+    sigdelset(&ending, number);
+  return ending;
+}
 
 // The temporary file of the save in progress, for the signal handler; one save at a time.
 std::atomic<const char*> pendingTemporary{nullptr};
@@ -35,12 +45,10 @@ void removeTemporaryAndEnd(int number) {
 class SignalsHeld {
  public:
   SignalsHeld() {
-    sigset_t held;
-    sigemptyset(&held);
-    for (int number : kEndingSignals) sigaddset(&held, number);
-    sigprocmask(SIG_BLOCK, &held, &previous_);
+    sigset_t held = endingSignals();
+    pthread_sigmask(SIG_BLOCK, &held, &previous_);
   }
-  ~SignalsHeld() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+  ~SignalsHeld() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
   SignalsHeld(const SignalsHeld&) = delete;
   SignalsHeld& operator=(const SignalsHeld&) = delete;
 
@@ -117,7 +125,8 @@ bool renameKeepsFile(const struct stat& target, int temporary) {
 // would change what the replay reads next: a replayed SAVE could feed its own replay for ever.
 bool readByUs(const struct stat& target, int except) {
   DIR* descriptors = ::opendir("/proc/self/fd");
-  if (descriptors == nullptr) return false;
+  // Without /proc nothing can be known; when it is there but cannot be read, we may be.
+  if (descriptors == nullptr) return errno != ENOENT;
   bool found = false;
   while (dirent* entry = ::readdir(descriptors)) {
     char* end;
@@ -138,118 +147,138 @@ bool readByUs(const struct stat& target, int except) {
 }  // namespace
 
 AtomicFile::EndingSignals::EndingSignals() {
-  for (std::size_t i = 0; i < kEndingSignals.size(); ++i) {
+  sigset_t ending = endingSignals();
+  for (int number = 1; number < NSIG; ++number) {
     // Only a signal left to its default action is taken: one that is ignored (nohup, Ctrl-C at
     // a terminal) or handled elsewhere stays as it is.
-    if (sigaction(kEndingSignals[i], nullptr, &saved_[i]) != 0 || saved_[i].sa_handler != SIG_DFL)
+    if (!sigismember(&ending, number) || sigaction(number, nullptr, &saved_[number]) != 0 ||
+        saved_[number].sa_handler != SIG_DFL)
       continue;
     struct sigaction action {};
     sigemptyset(&action.sa_mask);
-    if (kEndingSignals[i] == SIGXFSZ) {
+    // SIGXFSZ would end the program when the file outgrows the size limit: ignored, so that the
+    // write fails instead and the save is refused.
+    if (number == SIGXFSZ) {
       action.sa_handler = SIG_IGN;
     } else {
       action.sa_handler = removeTemporaryAndEnd;
       action.sa_flags = SA_RESETHAND;
     }
-    taken_[i] = sigaction(kEndingSignals[i], &action, nullptr) == 0;
+    taken_[number] = sigaction(number, &action, nullptr) == 0;
   }
 }
 
 AtomicFile::EndingSignals::~EndingSignals() {
-  for (std::size_t i = 0; i < kEndingSignals.size(); ++i)
-    if (taken_[i]) sigaction(kEndingSignals[i], &saved_[i], nullptr);
+  for (int number = 1; number < NSIG; ++number)
+    if (taken_[number]) sigaction(number, &saved_[number], nullptr);
 }
 
-AtomicFile::AtomicFile(std::string path) : path_(std::move(path)) {
-  failed_ = true;
-  // A name cut short at a NUL byte would reach another file than the one named.
-  if (path_.find('\0') != std::string::npos) return;
-  path_ = followLinks(path_);
-  struct stat target;
-  if (::lstat(path_.c_str(), &target) != 0) {
-    // A new file: it can only be made beside the others, by rename.
-    failed_ = errno != ENOENT || !openTemporary();
-    return;
-  }
-  // Writing to a device or a FIFO, or renaming over one, would destroy what it is.
-  if (!S_ISREG(target.st_mode)) return;
-  // The target must be writable as it stands, whichever way it is then written.
-  targetFd_ = ::open(path_.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  struct stat opened;
-  if (targetFd_ < 0 || ::fstat(targetFd_, &opened) != 0 || !S_ISREG(opened.st_mode) ||
-      opened.st_dev != target.st_dev || opened.st_ino != target.st_ino)
-    return;
-  if (!openTemporary()) {
-    // A directory we may not write, holding a file we may: the text is gathered in memory and
-    // written in place.
-    inPlace_ = errno == EACCES || errno == EPERM;
-    failed_ = !inPlace_ || readByUs(target, targetFd_);
-    return;
-  }
-  inPlace_ = !renameKeepsFile(target, fd_);
-  failed_ = inPlace_ && readByUs(target, targetFd_);
-  if (!inPlace_) {
-    ::close(targetFd_);
-    targetFd_ = -1;
-  }
+AtomicFile::Descriptor& AtomicFile::Descriptor::operator=(int fd) {
+  close();
+  fd_ = fd;
+  return *this;
 }
 
-bool AtomicFile::openTemporary() {
+bool AtomicFile::Descriptor::close() {
+  if (fd_ < 0) return true;
+  int fd = fd_;
+  fd_ = -1;
+  return ::close(fd) == 0;
+}
+
+bool AtomicFile::Temporary::create(const std::string& directory) {
   // A short name of its own, so that the longest name a file may have can still be saved.
-  std::string pattern = directoryOf(path_) + "/.relsh-save-XXXXXX";
-  {
-    SignalsHeld held;  // no moment at which the file exists and the handler does not know it
-    fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd_ < 0) return false;
-    tempPath_ = std::move(pattern);
-    pendingTemporary = tempPath_.c_str();
+  std::string pattern = directory + "/.relsh-save-XXXXXX";
+  if (pattern.size() >= path_.size()) {
+    errno = ENAMETOOLONG;
+    return false;
   }
-  buffer_.reserve(kBufferSize);
+  pattern.copy(path_.data(), pattern.size());
+  path_[pattern.size()] = '\0';
+  SignalsHeld held;  // no moment at which the file exists and the handler does not know it
+  int created = ::mkostemp(path_.data(), O_CLOEXEC);
+  if (created < 0) return false;
+  fd = created;
+  exists_ = true;
+  pendingTemporary = path_.data();
   return true;
 }
 
-void AtomicFile::forgetTemporary(bool remove) {
+void AtomicFile::Temporary::forget(bool remove) {
+  if (!exists_) return;
   SignalsHeld held;
   pendingTemporary = nullptr;
-  if (remove && !tempPath_.empty()) ::unlink(tempPath_.c_str());
-  tempPath_.clear();
+  if (remove) ::unlink(path_.data());
+  exists_ = false;
 }
 
-AtomicFile::~AtomicFile() {
-  if (fd_ >= 0) ::close(fd_);
-  if (targetFd_ >= 0) ::close(targetFd_);
-  forgetTemporary(/*remove=*/true);
+AtomicFile::AtomicFile(std::string path) : path_(std::move(path)) {
+  // A name cut short at a NUL byte would reach another file than the one named.
+  failed_ = path_.find('\0') != std::string::npos || !openTarget(followLinks(path_));
+  if (!failed_ && temporary_.fd.open()) buffer_.reserve(kBufferSize);
+}
+
+// Decides how the target is written and opens what that needs; false when it cannot be.
+bool AtomicFile::openTarget(std::string path) {
+  path_ = std::move(path);
+  for (int look = 0; look < kLooksAtTarget; ++look) {
+    struct stat target;
+    if (::lstat(path_.c_str(), &target) != 0) {
+      // A new file: it can only be made beside the others, by rename.
+      return errno == ENOENT && temporary_.create(directoryOf(path_));
+    }
+    // Writing to a device or a FIFO, or renaming over one, would destroy what it is.
+    if (!S_ISREG(target.st_mode)) return false;
+    // The target must be writable as it stands, whichever way it is then written.
+    target_ = ::open(path_.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    struct stat opened;
+    if (!target_.open()) {
+      if (errno == ENOENT) continue;  // removed since the look
+      return false;
+    }
+    if (::fstat(target_.get(), &opened) != 0 || !S_ISREG(opened.st_mode)) return false;
+    // Another program's save put a new file in place since the look: look again.
+    if (opened.st_dev != target.st_dev || opened.st_ino != target.st_ino) continue;
+    if (!temporary_.create(directoryOf(path_))) {
+      // A directory we may not write, holding a file we may: the text is gathered in memory
+      // and written in place.
+      inPlace_ = errno == EACCES || errno == EPERM;
+      return inPlace_ && !readByUs(opened, target_.get());
+    }
+    inPlace_ = !renameKeepsFile(opened, temporary_.fd.get());
+    if (inPlace_) return !readByUs(opened, target_.get());
+    target_.close();
+    return true;
+  }
+  return false;
 }
 
 void AtomicFile::write(std::string_view text) {
   if (failed_) return;
   buffer_.append(text);
-  if (fd_ >= 0 && buffer_.size() >= kBufferSize) failed_ = !flushBuffer();
+  if (temporary_.fd.open() && buffer_.size() >= kBufferSize) failed_ = !flushBuffer();
 }
 
 bool AtomicFile::flushBuffer() {
-  off_t end = ::lseek(fd_, 0, SEEK_END);
-  if (end < 0 || !writeAll(fd_, buffer_, end)) return false;
+  off_t end = ::lseek(temporary_.fd.get(), 0, SEEK_END);
+  if (end < 0 || !writeAll(temporary_.fd.get(), buffer_, end)) return false;
   buffer_.clear();
   return true;
 }
 
 bool AtomicFile::commit() {
   if (failed_) return false;
-  if (fd_ < 0) return writeIntoTarget(buffer_);
-  if (!flushBuffer() || ::fsync(fd_) != 0) return false;
+  if (!temporary_.fd.open()) return writeIntoTarget(buffer_);
+  if (!flushBuffer() || ::fsync(temporary_.fd.get()) != 0) return false;
   return inPlace_ ? copyIntoTarget() : replaceByRename();
 }
 
 bool AtomicFile::replaceByRename() {
-  if (::fchmod(fd_, modeFor(path_)) != 0) return false;
-  int fd = fd_;
-  fd_ = -1;
-  if (::close(fd) != 0) return false;
+  if (::fchmod(temporary_.fd.get(), modeFor(path_)) != 0 || !temporary_.fd.close()) return false;
   {
     SignalsHeld held;
-    if (::rename(tempPath_.c_str(), path_.c_str()) != 0) return false;
-    forgetTemporary(/*remove=*/false);
+    if (::rename(temporary_.path(), path_.c_str()) != 0) return false;
+    temporary_.keep();
   }
   syncDirectory(directoryOf(path_));
   return true;
@@ -258,32 +287,39 @@ bool AtomicFile::replaceByRename() {
 // The complete text stands on disk beside the target: from the first byte written into the
 // target until it is whole, that copy stays, even when the writing fails.
 bool AtomicFile::copyIntoTarget() {
-  off_t size = ::lseek(fd_, 0, SEEK_END);
-  if (size < 0 || !reserve(targetFd_, size)) return false;
+  off_t size = ::lseek(temporary_.fd.get(), 0, SEEK_END);
+  if (size < 0 || !reserve(target_.get(), size)) return false;
   SignalsHeld held;  // a signal waits until the target is whole, then finds no temporary file
   buffer_.resize(kBufferSize);
-  for (off_t offset = 0; offset < size;) {
-    ssize_t n = ::pread(fd_, buffer_.data(), buffer_.size(), offset);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0 || !writeAll(targetFd_, std::string_view(buffer_.data(), n), offset)) {
-      forgetTemporary(/*remove=*/false);
-      return false;
-    }
-    offset += n;
-  }
-  if (::ftruncate(targetFd_, size) != 0 || ::fsync(targetFd_) != 0) {
-    forgetTemporary(/*remove=*/false);
-    return false;
-  }
-  forgetTemporary(/*remove=*/true);
-  return true;
+  // A copy that failed partway has left the target torn: it is made once more from the start.
+  bool touched = false;
+  bool copied = copyOnce(size, touched) || copyOnce(size, touched);
+  temporary_.forget(/*remove=*/copied || !touched);
+  return copied;
 }
 
-// No room beside the target: it is written in place, straight from memory.
+bool AtomicFile::copyOnce(off_t size, bool& touched) {
+  for (off_t offset = 0; offset < size;) {
+    ssize_t n = ::pread(temporary_.fd.get(), buffer_.data(), buffer_.size(), offset);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    touched = true;
+    if (!writeAll(target_.get(), std::string_view(buffer_.data(), n), offset)) return false;
+    offset += n;
+  }
+  touched = true;
+  return ::ftruncate(target_.get(), size) == 0 && ::fsync(target_.get()) == 0;
+}
+
+// No room beside the target: it is written in place, straight from memory, and once more when
+// the first writing failed partway.
 bool AtomicFile::writeIntoTarget(std::string_view text) {
   off_t size = static_cast<off_t>(text.size());
-  if (!reserve(targetFd_, size)) return false;
+  if (!reserve(target_.get(), size)) return false;
   SignalsHeld held;
-  return writeAll(targetFd_, text, 0) && ::ftruncate(targetFd_, size) == 0 &&
-         ::fsync(targetFd_) == 0;
+  auto writeOnce = [&] {
+    return writeAll(target_.get(), text, 0) && ::ftruncate(target_.get(), size) == 0 &&
+           ::fsync(target_.get()) == 0;
+  };
+  return writeOnce() || writeOnce();
 }

@@ -1,14 +1,18 @@
 #pragma once
 
+#include <limits.h>
 #include <signal.h>
+#include <sys/types.h>
 
 #include <array>
+#include <bitset>
 #include <string>
 #include <string_view>
 
 // Replaces a file whole or not at all: the text goes to a temporary file in the same
 // directory, which is flushed to disk and renamed over the target only when complete. A file
-// left uncommitted, or one whose writing failed, leaves the target exactly as it was.
+// left uncommitted, or one whose writing failed, leaves the target exactly as it was; no
+// temporary file outlives the object, whatever fails or is thrown.
 //
 // Renaming would change what the target is when it has other links, another owner or group,
 // or stands in a directory we may not write: then the complete text is written beside it first
@@ -17,17 +21,14 @@
 class AtomicFile {
  public:
   explicit AtomicFile(std::string path);
-  ~AtomicFile();
-  AtomicFile(const AtomicFile&) = delete;
-  AtomicFile& operator=(const AtomicFile&) = delete;
 
   void write(std::string_view text);
   // True when the target now holds exactly what was written.
   bool commit();
 
  private:
-  // While the file is being written, a signal that ends the program removes the temporary
-  // file first.
+  // While the object lives, a signal that would end the program removes the temporary file
+  // first and then ends it as it would have.
   class EndingSignals {
    public:
     EndingSignals();
@@ -36,22 +37,58 @@ class AtomicFile {
     EndingSignals& operator=(const EndingSignals&) = delete;
 
    private:
-    std::array<struct sigaction, 5> saved_;
-    std::array<bool, 5> taken_{};
+    std::array<struct sigaction, NSIG> saved_;
+    std::bitset<NSIG> taken_;
   };
 
+  // A descriptor closed with its owner.
+  class Descriptor {
+   public:
+    Descriptor() = default;
+    ~Descriptor() { close(); }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    Descriptor& operator=(int fd);
+    int get() const { return fd_; }
+    bool open() const { return fd_ >= 0; }
+    bool close();  // false when closing reported an error
+
+   private:
+    int fd_ = -1;
+  };
+
+  // The temporary file beside the target, removed with its owner unless kept; its name is
+  // known to the signal handler for exactly as long as the file may exist.
+  class Temporary {
+   public:
+    Temporary() = default;
+    ~Temporary() { forget(/*remove=*/true); }
+    Temporary(const Temporary&) = delete;
+    Temporary& operator=(const Temporary&) = delete;
+    bool create(const std::string& directory);  // false with errno set
+    const char* path() const { return path_.data(); }
+    // The file is no longer ours to remove: renamed into place, or left as the only whole copy.
+    void keep() { forget(/*remove=*/false); }
+    void forget(bool remove);
+
+    Descriptor fd;
+
+   private:
+    std::array<char, PATH_MAX> path_{};
+    bool exists_ = false;
+  };
+
+  bool openTarget(std::string path);
   bool flushBuffer();
-  bool openTemporary();
   bool replaceByRename();
   bool copyIntoTarget();
+  bool copyOnce(off_t size, bool& touched);
   bool writeIntoTarget(std::string_view text);
-  void forgetTemporary(bool remove);
 
   EndingSignals signals_;  // first in, last out: the handlers outlive the temporary file
   std::string path_;
-  std::string tempPath_;
-  int fd_ = -1;        // the temporary file
-  int targetFd_ = -1;  // the target, when it is written in place
+  Temporary temporary_;
+  Descriptor target_;  // the target, when it is written in place
   bool failed_ = false;
   bool inPlace_ = false;  // the target is written in place, not replaced
   std::string buffer_;
