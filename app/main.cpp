@@ -38,7 +38,8 @@ int run(const Options& options) {
     return runLines(input, session, /*atTerminal=*/false);
   }
   PipedInput input;
-  return runLines(input, session, /*atTerminal=*/false);
+  int status = runLines(input, session, /*atTerminal=*/false);
+  return input.failed() ? 1 : status;
 }
 
 // How the command line ends the run before it starts, if it does.
@@ -65,5 +66,5 @@ int main(int argc, char** argv) {
   std::optional<int> answered = answerCommandLine(argc, argv, options);
   int status = answered ? *answered : run(options);
   out().flush();
-  return status;
+  return out().failed() ? 1 : status;
 }

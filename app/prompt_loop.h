@@ -12,13 +12,17 @@
 #include "table/output.h"
 
 // Piped or redirected input: the prompt before every line, even though nobody reads it, so that
-// the output is the same whoever drives us.
+// the output is the same whoever drives us. Input that cannot be read is told on standard
+// error and ends the run as a failure.
 class PipedInput : public LineSource {
  public:
   std::optional<std::string_view> next() override {
     out() << messages::kPrompt;
-    return lines_.next();
+    std::optional<std::string_view> line = lines_.next();
+    if (!line && failed()) reportOnStandardError(messages::kInputUnreadable, lines_.error());
+    return line;
   }
+  bool failed() const { return lines_.error() != 0; }
 
  private:
   LineReader lines_{STDIN_FILENO, /*flushOutputFirst=*/true};

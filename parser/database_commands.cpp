@@ -155,6 +155,8 @@ TokenList openCMD(TokenList tokens, Session& session) {
       noticeReplayStopped(path, replayed, lines);
     if (endsEnclosingStatement(outcome)) throw StatementFailure(outcome);
   }
+  // A read that failed is no end of the file: what was replayed stays, and the rest is missed.
+  if (lines.error() != 0) throw StatementRejected(messages::openUnreadable(path));
   return tokens;
 }
 

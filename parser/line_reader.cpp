@@ -30,7 +30,7 @@ std::optional<std::string_view> LineReader::next() {
     scanned_ = buffer_.size();
     if (ended_ || !fill()) {
       ended_ = true;
-      if (begin_ == buffer_.size()) return std::nullopt;
+      if (error_ != 0 || begin_ == buffer_.size()) return std::nullopt;
       std::string_view last(buffer_.data() + begin_, buffer_.size() - begin_);
       begin_ = scanned_ = buffer_.size();
       return last;
@@ -99,7 +99,10 @@ long LineReader::readBlock() {
     n = ::read(fd_, buffer_.data() + size, wanted);
     if (n >= 0) break;
     if (errno == EINTR) continue;
-    if (errno != EAGAIN && errno != EWOULDBLOCK) break;
+    if (errno != EAGAIN && errno != EWOULDBLOCK) {
+      error_ = errno;
+      break;
+    }
     pollfd ready{fd_, POLLIN, 0};
     ::poll(&ready, 1, -1);
   }

@@ -25,10 +25,13 @@ class LineReader : public LineSource {
                       std::size_t limit = std::numeric_limits<std::size_t>::max())
       : fd_(fd), flushOutputFirst_(flushOutputFirst), left_(limit) {}
 
-  // The next line, valid until the next call; empty at the end of input or on a read error.
-  // A line larger than the memory left is dropped: OutOfMemory (or std::bad_alloc), after which
-  // the next call reads past the rest of it and goes on with the line after it.
+  // The next line, valid until the next call; empty at the end of input or on a read error,
+  // after which a line the error cut short is not given. A line larger than the memory left is
+  // dropped: OutOfMemory (or std::bad_alloc), after which the next call reads past the rest of it
+  // and goes on with the line after it.
   std::optional<std::string_view> next() override;
+  // The error of the read that ended the input, or 0 when it came to its end.
+  int error() const { return error_; }
 
  private:
   bool fill();
@@ -40,6 +43,7 @@ class LineReader : public LineSource {
   bool flushOutputFirst_;
   std::size_t left_;
   bool ended_ = false;
+  int error_ = 0;
   bool skipping_ = false;
   std::string buffer_;
   std::size_t begin_ = 0;    // start of the unread text

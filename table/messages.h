@@ -102,6 +102,11 @@ inline std::string openNestsTooDeep(std::string_view path, std::size_t limit) {
          std::to_string(limit) + " replays.\n";
 }
 
+// On standard error, each followed by the system's description of the failure.
+inline constexpr std::string_view kInputUnreadable = "relsh: standard input could not be read: ";
+inline constexpr std::string_view kOutputUnwritable =
+    "relsh: standard output could not be written: ";
+
 // Fatal errors: a piped run ends after them with status 1.
 inline constexpr std::string_view kNotACommand = "Not a valid command or query.\n";
 inline constexpr std::string_view kProjectionSyntax = "Projection syntax incorrect.\n";

@@ -4,6 +4,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+
+#include "table/messages.h"
 
 void Output::flush() {
   if (!buffer_.empty()) lastFlushed_ = buffer_.back();
@@ -16,10 +19,31 @@ void Output::flush() {
       pollfd ready{fd_, POLLOUT, 0};
       if (::poll(&ready, 1, -1) >= 0 || errno == EINTR) continue;
     }
-    if (n <= 0) break;  // nobody is reading (EPIPE): drop the text rather than stop the program
+    // Nobody is reading (EPIPE): drop the text rather than stop the program. Any other failure
+    // drops it too, but is told once and ends the run with status 1.
+    if (n <= 0) {
+      if (!failed_ && !(n < 0 && errno == EPIPE)) {
+        failed_ = true;
+        reportOnStandardError(messages::kOutputUnwritable, n < 0 ? errno : ENOSPC);
+      }
+      break;
+    }
     written += static_cast<std::size_t>(n);
   }
   buffer_.clear();
+}
+
+void reportOnStandardError(std::string_view what, int error) {
+  const char* description = strerrordesc_np(error);
+  for (std::string_view text :
+       {what, std::string_view(description ? description : "error"), std::string_view("\n")}) {
+    while (!text.empty()) {
+      ssize_t n = ::write(STDERR_FILENO, text.data(), text.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return;
+      text.remove_prefix(static_cast<std::size_t>(n));
+    }
+  }
 }
 
 Output& out() {

@@ -32,8 +32,11 @@ class Output {
     return *this << std::string_view(digits, end - digits);
   }
 
-  // Writes whatever is buffered to its descriptor.
+  // Writes whatever is buffered to its descriptor. Output that cannot be written is dropped;
+  // unless nobody reads it any more, the first such failure is told on standard error.
   void flush();
+  // True when some output could not be written for another reason than a reader gone away.
+  bool failed() const { return failed_; }
   // True when nothing has been written yet or the last byte written is an end of line: a
   // prompt printed now starts a line of its own.
   bool atLineStart() const { return (buffer_.empty() ? lastFlushed_ : buffer_.back()) == '\n'; }
@@ -43,6 +46,10 @@ class Output {
   int fd_;
   std::string buffer_;
   char lastFlushed_ = '\n';
+  bool failed_ = false;
 };
+
+// Writes `what` and the description of `error` as a line on standard error, without allocating.
+void reportOnStandardError(std::string_view what, int error);
 
 Output& out();
