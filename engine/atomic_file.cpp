@@ -94,15 +94,22 @@ std::string followLinks(std::string path) {
   return path;
 }
 
-bool writeAll(int fd, std::string_view text, off_t offset) {
-  while (!text.empty()) {
-    ssize_t n = ::pwrite(fd, text.data(), text.size(), offset);
+// Writes `text` at `offset` on; the count of bytes written, short of the whole when a write
+// failed.
+std::size_t writeAt(int fd, std::string_view text, off_t offset) {
+  std::size_t written = 0;
+  while (written < text.size()) {
+    ssize_t n = ::pwrite(fd, text.data() + written, text.size() - written,
+                         offset + static_cast<off_t>(written));
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    text.remove_prefix(static_cast<std::size_t>(n));
-    offset += n;
+    if (n <= 0) break;
+    written += static_cast<std::size_t>(n);
   }
-  return true;
+  return written;
+}
+
+bool writeAll(int fd, std::string_view text, off_t offset) {
+  return writeAt(fd, text, offset) == text.size();
 }
 
 // Room for the new text before the target is touched, so that a full disk refuses the save
@@ -292,6 +299,7 @@ bool AtomicFile::copyIntoTarget() {
   SignalsHeld held;  // a signal waits until the target is whole, then finds no temporary file
   buffer_.resize(kBufferSize);
   // A copy that failed partway has left the target torn: it is made once more from the start.
+  // When that fails too, the complete copy beside it stays, unless the target was never touched.
   bool touched = false;
   bool copied = copyOnce(size, touched) || copyOnce(size, touched);
   temporary_.forget(/*remove=*/copied || !touched);
@@ -303,8 +311,9 @@ bool AtomicFile::copyOnce(off_t size, bool& touched) {
     ssize_t n = ::pread(temporary_.fd.get(), buffer_.data(), buffer_.size(), offset);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
-    touched = true;
-    if (!writeAll(target_.get(), std::string_view(buffer_.data(), n), offset)) return false;
+    std::size_t written = writeAt(target_.get(), std::string_view(buffer_.data(), n), offset);
+    touched = touched || written > 0;
+    if (written != static_cast<std::size_t>(n)) return false;
     offset += n;
   }
   touched = true;

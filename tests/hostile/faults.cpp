@@ -10,7 +10,8 @@
 // for malloc, a part of a path opened or created before, from which on allocations are counted
 // (empty: from the start). COUNT is N for the Nth call counted alone or N+ for it and every one
 // after. EFFECT is an errno name (EIO, ENOSPC, ...) that the call fails with, a signal name
-// (SIGTERM, ...) raised just before the call goes ahead, or "count" for nothing at all.
+// (SIGTERM, ..., or SIG34 by number) raised just before the call goes ahead, or "count" for nothing
+// at all.
 //
 // When HOSTILE_FAULTS_REPORT names a file, the number of calls each rule counted is written to it
 // at the end of the program, one line per rule.
@@ -64,6 +65,10 @@ bool parseCall(const char* text, Call& call) {
 
 bool parseEffect(const char* text, Rule& rule) {
   if (std::strcmp(text, "count") == 0) return true;
+  // A real-time signal has no name of its own: SIG34.
+  char* end;
+  long given = std::strncmp(text, "SIG", 3) == 0 ? std::strtol(text + 3, &end, 10) : 0;
+  if (given > 0 && given < NSIG && *end == '\0') return rule.signal = static_cast<int>(given), true;
   for (int number = 1; number < NSIG; ++number) {
     const char* name = sigabbrev_np(number);
     if (name != nullptr && std::strncmp(text, "SIG", 3) == 0 && std::strcmp(text + 3, name) == 0)

@@ -3,7 +3,8 @@ it to what every run owes, whatever its input: it ends within a time limit, with
 status, and writes nothing to standard error (where the sanitizers report).
 
 Each check is a script run as
-`python3 SCRIPT PROGRAM [--sanitized] [--small-machine=LIBRARY] [--prlimit=PRLIMIT]`;
+`python3 SCRIPT PROGRAM [--sanitized] [--small-machine=LIBRARY] [--faults=LIBRARY]
+[--prlimit=PRLIMIT]`;
 it runs its cases, prints one line per case, and exits 1 when any case failed (77 when it could
 run none)."""
 
@@ -29,6 +30,8 @@ def _option(name):
 
 # A library that, preloaded, makes the program believe its machine has 512 MB.
 SMALL_MACHINE = _option("--small-machine")
+# A library that, preloaded, fails chosen system calls and allocations (faults.cpp).
+FAULTS = _option("--faults")
 # util-linux's prlimit, which runs the program under resource limits.
 PRLIMIT = _option("--prlimit")
 # A sanitizer build is several times slower, so its runs are given longer.
@@ -134,10 +137,11 @@ def _run_once(stdin, directory, limit, wrapper, env):
     return result
 
 
-def run(lines, directory=None, statuses=(0,), limit=None, wrapper=(), env=None):
+def run(lines, directory=None, statuses=(0,), limit=None, wrapper=(), env=None, stderr=b""):
     """Runs the program on `lines` (bytes, or a list of bytes joined by line feeds) in
     `directory`, a fresh temporary one when None, and checks the promises of every run.
-    `wrapper` is a command that runs the program, such as prlimit with its limits."""
+    `wrapper` is a command that runs the program, such as prlimit with its limits; `stderr` is
+    what standard error must hold."""
     if isinstance(lines, list):
         lines = b"".join(line + b"\n" for line in lines)
     limit = limit or TIME_LIMIT
@@ -149,17 +153,29 @@ def run(lines, directory=None, statuses=(0,), limit=None, wrapper=(), env=None):
     finally:
         if own:
             shutil.rmtree(directory, ignore_errors=True)
-    if result.stderr:
-        raise CaseFailure("standard error is not empty:\n" +
-                          result.stderr[:3000].decode(errors="replace"))
+    if result.stderr != stderr:
+        raise CaseFailure(f"standard error holds {shorten(result.stderr, 3000)}, not "
+                          f"{shorten(stderr)}")
     if result.status not in statuses:
         raise CaseFailure(f"exit status {result.status}, expected one of {statuses}; output ends "
                           f"{shorten(result.stdout[-400:], 600)}")
-    if result.status == 1 and not any(result.stdout.endswith(m) or m in last_answer(result)
+    if result.status == 1 and not stderr and not any(result.stdout.endswith(m) or m in last_answer(result)
                                       for m in FATAL_MESSAGES):
         raise CaseFailure(f"exit status 1 without a fatal message; output ends "
                           f"{shorten(result.stdout[-400:], 600)}")
     return result
+
+
+def with_faults(*rules, report=None):
+    """The environment of a run whose calls fail by `rules` (faults.cpp says how they read);
+    with `report`, a file that learns how many calls each rule counted."""
+    if FAULTS is None:
+        raise Skipped("no --faults library was given")
+    env = {"LD_PRELOAD": FAULTS, "HOSTILE_FAULTS": ";".join(rules),
+           "ASAN_OPTIONS": "verify_asan_link_order=0"}
+    if report:
+        env["HOSTILE_FAULTS_REPORT"] = report
+    return env
 
 
 def last_answer(result):
