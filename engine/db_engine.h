@@ -24,7 +24,8 @@ class DBEngine {
   // Catalogue and command log.
   void createTable(std::string name, std::vector<Attribute> attributes);
   void createTable(Relation relation);
-  // Adds the values as one tuple to every relation of that name.
+  // Adds the values as one tuple to every relation of that name; when one of them cannot take
+  // it, none does.
   template <typename Values>
   void insertValues(std::string_view name, const Values& values);
   // Appends every tuple of `source` to every relation of that name; one that has another
@@ -139,9 +140,15 @@ template <typename Values>
 void DBEngine::insertValues(std::string_view name, const Values& values) {
   double bytes = 0;
   for (const auto& value : values) bytes += static_cast<double>(std::string_view(value).size());
+  // Every relation of the name is checked, noted and given room before any grows, so that a
+  // refusal, or a shortage of memory, leaves them all as they were.
+  catalogue_.forEachNamed(name,
+                          [&](const Relation& relation) { checkGrowthFits(relation, bytes); });
   catalogue_.forEachNamedSlot(name, [&](std::size_t slot, Relation& relation) {
-    checkGrowthFits(relation, bytes);
     journal_.growing(slot, relation);
+    relation.makeRoomFor(values);
+  });
+  catalogue_.forEachNamed(name, [&](Relation& relation) {
     double before = relation.storageBytes();
     relation.insertTuple(values);
     catalogueBytes_ += relation.storageBytes() - before;

@@ -8,6 +8,7 @@
 #include "engine/db_engine.h"
 #include "engine/notices.h"
 #include "parser/line_reader.h"
+#include "parser/replay.h"
 #include "parser/tokenizer.h"
 #include "table/failure.h"
 
@@ -39,6 +40,8 @@ class Session {
   const DBEngine& engine() const { return engine_; }
   // Where notices go; nothing is recorded in a piped run.
   Notices& notices() { return ::notices(); }
+  // The files OPEN is replaying.
+  ReplayStack& replays() { return replays_; }
   // The terminal statement whose word is `word`, when terminal statements are allowed; nullptr
   // otherwise.
   const TerminalStatement* terminalStatement(std::string_view word) const;
@@ -51,6 +54,7 @@ class Session {
 
  private:
   DBEngine& engine_;
+  ReplayStack replays_;
   std::span<const TerminalStatement> terminalStatements_;
 };
 

@@ -40,6 +40,10 @@ class Relation {
   void insertTuple(std::initializer_list<std::string_view> tuple) {
     insertTuple<std::initializer_list<std::string_view>>(tuple);
   }
+  // Room for one more tuple of these values, so that inserting it then allocates nothing; a
+  // tuple of the wrong length needs none.
+  template <typename Values>
+  void makeRoomFor(const Values& tuple);
   // Removes tuple `index`; an index outside the tuples prints the out-of-bounds message.
   void removeTuple(std::int32_t index);
 
@@ -96,12 +100,18 @@ class Relation {
 };
 
 template <typename Values>
+void Relation::makeRoomFor(const Values& tuple) {
+  if (tuple.size() != attributes_.size()) return;
+  auto next = tuple.begin();
+  for (Attribute& room : attributes_) room.reserveMore(1, std::string_view(*next++).size());
+}
+
+template <typename Values>
 void Relation::insertTuple(const Values& tuple) {
   if (tuple.size() != attributes_.size()) return sizesDoNotMatch();
   // Room in every column before the first value goes in: a shortage of memory then leaves the
   // tuple out whole rather than in some columns only.
-  auto next = tuple.begin();
-  for (Attribute& room : attributes_) room.reserveMore(1, std::string_view(*next++).size());
+  makeRoomFor(tuple);
   auto column = attributes_.begin();
   for (const auto& value : tuple) (column++)->addCell(value);
 }

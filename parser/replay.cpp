@@ -1,0 +1,113 @@
+#include "parser/replay.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
+#include <string_view>
+
+#include "engine/notices.h"
+#include "engine/stack.h"
+#include "parser/line_reader.h"
+#include "parser/session.h"
+#include "table/failure.h"
+#include "table/messages.h"
+
+bool ReplayStack::contains(const FileIdentity& file) const {
+  return std::any_of(files_.begin(), files_.end(),
+                     [&](const FileIdentity& replayed) { return replayed.sameFile(file); });
+}
+
+namespace {
+
+std::string resolvedPath(const std::string& path) {
+  char* resolved = ::realpath(path.c_str(), nullptr);
+  if (resolved == nullptr) return path;
+  std::string result = resolved;
+  std::free(resolved);
+  return result;
+}
+
+// A save file open for its replay, on the stack of replays while it is.
+class OpenFile {
+ public:
+  OpenFile(const std::string& path, ReplayStack& replays) : replays_(replays) {
+    if (path.find('\0') != std::string::npos) return;  // would open another file than the one named
+    // Only a regular file is a save file. O_NONBLOCK keeps a FIFO from blocking the open; it
+    // changes nothing for a regular file.
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    struct stat status;
+    if (fd_ >= 0 && (::fstat(fd_, &status) != 0 || !S_ISREG(status.st_mode))) close();
+    if (fd_ < 0) return;
+    identity_ = {{status.st_dev, status.st_ino}, resolvedPath(path)};
+    size_ = static_cast<std::size_t>(status.st_size);
+  }
+  ~OpenFile() {
+    if (registered_) replays_.pop();
+    close();
+  }
+  OpenFile(const OpenFile&) = delete;
+  OpenFile& operator=(const OpenFile&) = delete;
+
+  bool readable() const { return fd_ >= 0; }
+  // False when the same file is already being replayed.
+  bool startReplay() {
+    if (replays_.contains(identity_)) return false;
+    replays_.push(identity_);
+    return registered_ = true;
+  }
+  int fd() const { return fd_; }
+  std::size_t size() const { return size_; }
+
+ private:
+  void close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+  ReplayStack& replays_;
+  int fd_ = -1;
+  FileIdentity identity_;
+  std::size_t size_ = 0;
+  bool registered_ = false;
+};
+
+// The replay of `path` ended at its line `at`; `lines` holds the lines after it.
+void noticeReplayStopped(const std::string& path, std::size_t at, LineReader& lines) {
+  if (!notices().enabled()) return;
+  std::size_t after = 0;
+  while (lines.next()) ++after;
+  notices().report(Notice::Cause::kReplayStopped,
+                   {path, std::to_string(at), std::to_string(after)});
+}
+
+void startReplay(const std::string& path, OpenFile& file, const ReplayStack& replays) {
+  if (!file.readable()) throw StatementRejected(messages::openUnreadable(path));
+  if (!file.startReplay()) throw StatementRejected(messages::openAlreadyOpen(path));
+  if (replays.depth() > ReplayStack::kMaxNested)
+    throw StatementRejected(messages::openNestsTooDeep(path, ReplayStack::kMaxNested));
+  if (stackRunningLow())
+    throw StatementRejected(messages::openNestsTooDeep(path, replays.depth() - 1));
+}
+
+}  // namespace
+
+void replay(const std::string& path, Session& session) {
+  OpenFile file(path, session.replays());
+  startReplay(path, file, session.replays());
+  // Only what the file held when it was opened: a SAVE in the replay that writes the file in
+  // place must not feed the replay its own output.
+  LineReader lines(file.fd(), /*flushOutputFirst=*/false, file.size());
+  std::size_t replayed = 0;
+  while (std::optional<std::string_view> line = nextLine(lines)) {
+    ++replayed;
+    Outcome outcome = runLine(session, *line);
+    if (outcome == Outcome::kFatal || outcome == Outcome::kCancelled)
+      noticeReplayStopped(path, replayed, lines);
+    if (endsEnclosingStatement(outcome)) throw StatementFailure(outcome);
+  }
+  // A read that failed is no end of the file: what was replayed stays, and the rest is missed.
+  if (lines.error() != 0) throw StatementRejected(messages::openUnreadable(path));
+}
