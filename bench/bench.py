@@ -1,16 +1,19 @@
 #!/usr/bin/env python3
-"""Runs the workloads of gen.py through relsh and sqlite3 side by side and prints the table.
+"""Runs the workloads of gen.py through relsh, sqlite3 and DuckDB side by side and prints the table.
 
-Both programs read the statements on standard input and write to /dev/null. Each workload runs
-RUNS times, the two programs taking turns, and the medians are reported. An operation's own time
-is the time of load + operation less the time of the load alone.
+Every program reads the statements on standard input and writes to /dev/null. Each workload runs
+RUNS times, the programs taking turns run by run, and the medians are reported with their spread
+(half the range, as a share of the median). An operation's own time is, for relsh and sqlite3,
+the time of load + operation less that of the load alone in the same round; DuckDB (in memory,
+on all cores, bulk COPY load, results by CREATE TABLE AS) times its operations inside the
+process, the fastest of its forms that give our result standing for each.
 
-    python3 bench/bench.py --relsh build/bench-release/app/relsh --sizes 100000,1000000 --runs 3
+    python3 bench/bench.py --relsh build/bench-release/app/relsh --sizes 100000,1000000 --runs 5
 
-Sizes above --full-up-to run only the load, show and replay workloads, which the scaling rows
-need, and sqlite3 only the load, --sqlite-large-runs times (0 skips it), for the memory ratio. The
-catalogue workload (ours alone) compares --catalogue INSERTs into one of as many relations with
-the same INSERTs into one of three.
+sqlite3 runs in the first --sqlite-runs rounds, and at sizes above --full-up-to only the load,
+--sqlite-large-runs times (0 skips it), for the memory ratio. --one-core adds relsh bound to one
+core. The catalogue workload (ours alone) compares --catalogue INSERTs into one of as many
+relations with the same INSERTs into one of three.
 """
 
 import argparse
@@ -27,21 +30,24 @@ sys.dont_write_bytecode = True  # nothing of a run is left in the checkout
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import gen  # noqa: E402
 
-ROWS = ["load", "select", "setops", "product", "show", "replay"]
-OPERATIONS = ["select", "setops", "product", "show"]
-LARGE_ROWS = ["load", "show", "replay"]
-# Messages of ours that mean a workload statement did not do what it should.
+ROWS = ["load", "select", "union", "difference", "product", "show", "replay"]
+OPERATIONS = ["select", "union", "difference", "product", "show"]
 GNU_TIME = "/usr/bin/time"
 NOISE_SECONDS = 0.005
+# Messages of ours that mean a workload statement did not do what it should.
 COMPLAINTS = ("Failure", "ERROR", "Syntax error", "Not a valid", "Incorrect type", "Too many")
+DUCK_RUNNER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "duckdb.mjs")
+DUCK_PACKAGE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "node", "node_modules",
+                            "@duckdb", "node-api")
 
 
 class Run:
-    def __init__(self, seconds, max_rss_kb, status, stderr):
+    def __init__(self, seconds, max_rss_kb, status, stderr, times=None):
         self.seconds = seconds
         self.max_rss_kb = max_rss_kb
         self.status = status
         self.stderr = stderr
+        self.times = times  # DuckDB's own times of its labelled statements
 
 
 def run(command, stdin_path, cwd):
@@ -58,16 +64,34 @@ def run(command, stdin_path, cwd):
                    err.read().decode(errors="replace"))
 
 
+def run_duck(node, stdin_path, cwd):
+    with tempfile.NamedTemporaryFile("r", suffix=".json") as times:
+        result = run([node, DUCK_RUNNER, times.name], stdin_path, cwd)
+        text = times.read()
+        result.times = json.loads(text) if text else {}
+        return result
+
+
 def checked(result, what):
     if result.status != 0 or result.stderr:
         sys.exit("%s: exit status %d, stderr: %s" % (what, result.status, result.stderr[:500]))
     return result
 
 
-class Programs:
-    def __init__(self, relsh, sqlite):
-        self.ours = [relsh]
-        self.sql = [sqlite, ":memory:"]
+class Engine:
+    """One program under test: how it runs a workload file of its own suffix."""
+
+    def __init__(self, name, suffix, command, duck=False):
+        self.name = name
+        self.suffix = suffix
+        self.command = command
+        self.duck = duck
+
+    def run(self, folder, workload, cwd):
+        path = os.path.join(folder, workload + self.suffix)
+        if self.duck:
+            return checked(run_duck(self.command[0], path, cwd), "%s %s" % (self.name, workload))
+        return checked(run(self.command, path, cwd), "%s %s" % (self.name, workload))
 
 
 def prepare(folder):
@@ -77,10 +101,9 @@ def prepare(folder):
     return work
 
 
-def make_save_file(programs, folder, work):
+def make_save_file(ours, folder, work):
     """Runs our load + SAVE once; checks that the save file is the load, line for line."""
-    result = checked(run(programs.ours, os.path.join(folder, "replay_save.txt"), work),
-                     "relsh replay_save")
+    result = checked(run(ours, os.path.join(folder, "replay_save.txt"), work), "relsh replay_save")
     saved = os.path.join(work, gen.SAVE_NAME + ".txt")
     with open(saved, "rb") as a, open(os.path.join(folder, "load.txt"), "rb") as b:
         if a.read() != b.read():
@@ -88,7 +111,7 @@ def make_save_file(programs, folder, work):
     return result
 
 
-# The check: small N, every result counted in both programs.
+# The check: small N, every result counted in every program.
 
 def relation_size(display, name):
     """Tuple count of the last display of `name` in our output: the first column's values."""
@@ -110,11 +133,17 @@ def relation_size(display, name):
     return count
 
 
-def check(programs, n, root):
+def counted(stdout):
+    return {fields[1]: int(fields[2]) for fields in (line.split("|") for line in stdout.split("\n"))
+            if fields[0] == "count" and len(fields) == 3}
+
+
+def check(ours, sql, node, n, root):
     folder = os.path.join(root, "check")
     facts = gen.generate(n, folder)
     work = prepare(folder)
-    make_save_file(programs, folder, work)
+    make_save_file(ours, folder, work)
+    programs = set()
     for workload in ROWS:
         expected = facts["expected"][workload]
         base = os.path.join(folder, workload)
@@ -123,92 +152,119 @@ def check(programs, n, root):
         with open(base + ".sql") as f:
             sql_in = f.read() + "".join(
                 "SELECT 'count', '%s', count(*) FROM %s;\n" % (r, r) for r in expected)
-        ours = subprocess.run(programs.ours, input=ours_in, capture_output=True, text=True, cwd=work)
-        sql = subprocess.run(programs.sql, input=sql_in, capture_output=True, text=True, cwd=work)
-        if ours.returncode != 0 or ours.stderr or sql.returncode != 0 or sql.stderr:
-            sys.exit("check %s: relsh status %d %s; sqlite3 status %d %s" % (
-                workload, ours.returncode, ours.stderr[:300], sql.returncode, sql.stderr[:300]))
+        got = {"relsh": subprocess.run(ours, input=ours_in, capture_output=True, text=True,
+                                       cwd=work),
+               "sqlite3": subprocess.run(sql, input=sql_in, capture_output=True, text=True,
+                                         cwd=work)}
+        if node and os.path.exists(base + ".duck"):
+            with open(base + ".duck") as f:
+                duck_in = f.read() + "".join("-- rows\nSELECT 'count', '%s', count(*) FROM %s%s\n" % (
+                    r, r, "1" if r in ("U", "D") else "") for r in expected)
+            with tempfile.NamedTemporaryFile() as times:
+                got["duckdb"] = subprocess.run([node, DUCK_RUNNER, times.name], input=duck_in,
+                                               capture_output=True, text=True, cwd=work)
+        programs.update(got)
+        for program, result in got.items():
+            if result.returncode != 0 or result.stderr:
+                sys.exit("check %s: %s status %d %s" % (workload, program, result.returncode,
+                                                        result.stderr[:300]))
         # The start-up block holds no complaint, so any complaint comes from the workload.
         for complaint in COMPLAINTS:
-            if complaint in ours.stdout:
+            if complaint in got["relsh"].stdout:
                 sys.exit("check %s: relsh printed %r" % (workload, complaint))
-        counts = dict(line.split("|")[1:] for line in sql.stdout.split("\n")
-                      if line.startswith("count|"))
         for relation, size in expected.items():
-            got = (relation_size(ours.stdout, relation), int(counts.get(relation, -1)))
-            if got != (size, size):
-                sys.exit("check %s: %s holds %s tuples in relsh and %s in sqlite3, expected %d" % (
-                    workload, relation, got[0], got[1], size))
-    print("check at N=%d: every workload yields the expected results in both programs" % n)
+            sizes = {"relsh": relation_size(got["relsh"].stdout, relation)}
+            sizes.update((p, counted(r.stdout).get(relation, -1)) for p, r in got.items()
+                         if p != "relsh")
+            if set(sizes.values()) != {size}:
+                sys.exit("check %s: %s holds %s tuples, expected %d" % (workload, relation, sizes,
+                                                                        size))
+    print("check at N=%d: every workload yields the expected results in %s" % (
+        n, ", ".join(sorted(programs))))
 
 
 # The measurement.
 
-def median(runs, field):
-    return statistics.median(getattr(r, field) for r in runs)
+class Figures:
+    """Seconds of the runs of one workload by one program, or of its operation, and their
+    peak memory."""
+
+    def __init__(self, seconds, rss_kb=None):
+        self.samples = seconds
+        self.seconds = statistics.median(seconds) if seconds else None
+        self.spread = ((max(seconds) - min(seconds)) / 2 / self.seconds
+                       if seconds and self.seconds > 0 else None)
+        self.rss_mb = statistics.median(rss_kb) / 1024 if rss_kb else None
 
 
-def measure(programs, n, runs, root, full=True, sqlite_runs=None):
-    """Every workload when `full`, else LARGE_ROWS, sqlite3 running only the load, in the first
-    `sqlite_runs` rounds."""
+def duck_operation(times, workload):
+    """DuckDB's time of an operation in one run: its fastest form."""
+    forms = {}
+    for label, seconds in times.items():
+        operation, form = label.split("/")
+        if operation == workload:
+            forms[form] = forms.get(form, 0) + seconds
+    return min(forms.values()) if forms else None
+
+
+def measure(engines, n, runs, root, full, sqlite_runs):
+    """Every workload in every engine, round by round; sqlite3 in its first `sqlite_runs` rounds,
+    and only the load when not `full`."""
     folder = os.path.join(root, str(n))
-    rows = ROWS + ["setops_load", "product_load"] if full else LARGE_ROWS
     print("N=%d: generating the workloads" % n, flush=True)
-    facts = gen.generate(n, folder, None if full else rows + ["replay_save"])
+    facts = gen.generate(n, folder)
     work = prepare(folder)
-    save = make_save_file(programs, folder, work)
+    save = make_save_file(engines[0].command, folder, work)
     saved = os.path.join(work, gen.SAVE_NAME + ".txt")
 
-    inputs = {w: os.path.join(folder, w + ".txt") for w in rows}
+    workloads = ROWS + ["setops_load", "product_load"]
     # The replay's input is the save file it opens.
-    lower_bound_files = dict(inputs, replay=saved)
+    lower_bound_files = {w: os.path.join(folder, w + ".txt") for w in workloads}
+    lower_bound_files["replay"] = saved
     for path in list(lower_bound_files.values()):
         subprocess.run(["cat", path], stdout=subprocess.DEVNULL, check=True)  # into the page cache
 
+    def runs_it(engine, workload, r):
+        if engine.name == "sqlite3":
+            return r < sqlite_runs and (full or workload == "load")
+        return os.path.exists(os.path.join(folder, workload + engine.suffix))
+
     # Round by round through every workload, so that an operation and the load it is measured
     # against see the same spells of other work on the machine.
-    samples = {w: {"ours": [], "sqlite3": [], "cat": []} for w in inputs}
+    taken = {w: {e.name: [] for e in engines + [Engine("cat", "", None)]} for w in workloads}
     wc = []
     for r in range(runs):
         print("N=%d: run %d of %d" % (n, r + 1, runs), flush=True)
-        for workload in inputs:
-            taken = samples[workload]
-            taken["ours"].append(checked(run(programs.ours, inputs[workload], work),
-                                         "relsh " + workload))
-            if full or (workload == "load" and r < sqlite_runs):
-                taken["sqlite3"].append(checked(run(programs.sql,
-                                                    os.path.join(folder, workload + ".sql"), work),
-                                                "sqlite3 " + workload))
-            taken["cat"].append(checked(run(["cat", lower_bound_files[workload]], "/dev/null",
-                                            work), "cat"))
-        wc.append(checked(run(["wc", "-w"], inputs["load"], work), "wc -w"))
-    results = {}
-    for workload, taken in samples.items():
-        sql = taken["sqlite3"]
-        results[workload] = {
-            "ours": median(taken["ours"], "seconds"),
-            "sqlite3": median(sql, "seconds") if sql else None,
-            "ours_rss_mb": median(taken["ours"], "max_rss_kb") / 1024,
-            "sqlite3_rss_mb": median(sql, "max_rss_kb") / 1024 if sql else None,
-            "cat": median(taken["cat"], "seconds"),
-        }
+        for workload in workloads:
+            for engine in engines:
+                if runs_it(engine, workload, r):
+                    taken[workload][engine.name].append(engine.run(folder, workload, work))
+            taken[workload]["cat"].append(checked(run(["cat", lower_bound_files[workload]],
+                                                      "/dev/null", work), "cat"))
+        wc.append(checked(run(["wc", "-w"], lower_bound_files["load"], work), "wc -w"))
+
+    rows = {}
+    for workload in workloads:
+        rows[workload] = {name: Figures([t.seconds for t in ts], [t.max_rss_kb for t in ts])
+                          for name, ts in taken[workload].items()}
     for workload, baseline in gen.BASELINE.items():
-        if workload not in results:
-            continue
-        row = results[workload]
-        row["ours_op"] = row["ours"] - results[baseline]["ours"]
-        row["sqlite3_op"] = (row["sqlite3"] - results[baseline]["sqlite3"]
-                             if row["sqlite3"] is not None else None)
+        for engine in engines:
+            ts, bs = taken[workload][engine.name], taken[baseline][engine.name]
+            if engine.duck:
+                op = [duck_operation(t.times, workload) for t in ts]
+            else:  # round by round: a round's operation against the same round's load
+                op = [t.seconds - b.seconds for t, b in zip(ts, bs)]
+            rows[workload][engine.name + " op"] = Figures([s for s in op if s is not None])
     return {
-        "n": n, "k": facts["k"], "rows": results,
-        "wc_w": median(wc, "seconds"),
-        "load_bytes": os.path.getsize(inputs["load"]),
+        "n": n, "k": facts["k"], "rows": rows,
+        "wc_w": Figures([w.seconds for w in wc]),
+        "load_bytes": os.path.getsize(lower_bound_files["load"]),
         "cell_bytes": facts["cell_bytes"],
         "save_seconds": save.seconds,
     }
 
 
-def measure_catalogue(programs, count, runs, root):
+def measure_catalogue(ours, count, runs, root):
     """Our times of the catalogue workloads, round by round like the others."""
     folder = os.path.join(root, "catalogue")
     print("catalogue of %d: generating the workloads" % count, flush=True)
@@ -218,18 +274,19 @@ def measure_catalogue(programs, count, runs, root):
     for r in range(runs):
         print("catalogue of %d: run %d of %d" % (count, r + 1, runs), flush=True)
         for workload in gen.CATALOGUE:
-            samples[workload].append(checked(run(programs.ours, os.path.join(folder, workload + ".txt"),
+            samples[workload].append(checked(run(ours, os.path.join(folder, workload + ".txt"),
                                                  work), "relsh " + workload))
-    seconds = {w: median(taken, "seconds") for w, taken in samples.items()}
+    seconds = {w: statistics.median(t.seconds for t in taken) for w, taken in samples.items()}
     seconds["inserts_among_many"] = seconds["catalogue_many"] - seconds["catalogue_many_load"]
-    rss = {w: median(taken, "max_rss_kb") / 1024 for w, taken in samples.items()}
+    rss = {w: statistics.median(t.max_rss_kb for t in taken) / 1024
+           for w, taken in samples.items()}
     return {"count": count, "seconds": seconds, "rss_mb": rss}
 
 
 # The report.
 
 def ratio(a, b):
-    """None where either figure is missing or the denominator is lost in the noise of the runs."""
+    """None where either figure is missing or the denominator is not above zero."""
     return a / b if a is not None and b is not None and b > 0 else None
 
 
@@ -242,38 +299,55 @@ def shown(value, form):
     return "-" if value is None else form % value
 
 
-def print_table(measured):
-    head = ("workload", "N", "ours s", "sqlite3 s", "ours/sqlite3", "ours MB", "sqlite3 MB",
-            "cat s")
-    form = "%-14s %8s %9s %10s %13s %8s %11s %7s"
-    print(form % head)
+def timed(figures):
+    """Median and spread."""
+    if figures is None or figures.seconds is None:
+        return "-"
+    return "%.3f" % figures.seconds + ("" if figures.spread is None else
+                                       " ±%.0f%%" % (100 * figures.spread))
+
+
+def print_table(measured, names):
+    peers = [p for p in ("sqlite3", "duckdb") if p in names]
+    variants = [v for v in names if v not in peers]
+    head = ["workload", "N"] + ["%s s" % v for v in variants] + ["%s s" % p for p in peers] + \
+        ["ours/%s" % p for p in peers] + ["%s MB" % v for v in names] + ["cat s"]
+    widths = [11, 9] + [13] * len(names) + [12] * len(peers) + [10] * len(names) + [6]
+    line = lambda cells: " ".join(("%-*s" if i == 0 else "%*s") % (w, c)
+                                  for i, (w, c) in enumerate(zip(widths, cells)))
+    print(line(head))
     for m in measured:
+        rows = m["rows"]
         for workload in ROWS:
-            if workload not in m["rows"]:
-                continue
-            row = m["rows"][workload]
+            row = rows[workload]
+            get = lambda name: row.get(name)
             n = m["n"] if workload != "product" else "%d^2" % m["k"]
-            print(form % (workload, n, "%.3f" % row["ours"], shown(row["sqlite3"], "%.3f"),
-                          show_ratio(row["ours"], row["sqlite3"]),
-                          "%.1f" % row["ours_rss_mb"], shown(row["sqlite3_rss_mb"], "%.1f"),
-                          "%.3f" % row["cat"]))
+            print(line([workload, n] + [timed(get(v)) for v in variants] +
+                       [timed(get(p)) for p in peers] +
+                       [show_ratio(row["relsh"].seconds, get(p) and get(p).seconds) for p in peers] +
+                       [shown(get(v) and get(v).rss_mb, "%.1f") for v in names] +
+                       ["%.3f" % row["cat"].seconds]))
             if workload in OPERATIONS:
-                print(form % ("  operation", "", "%.3f" % row["ours_op"],
-                              shown(row["sqlite3_op"], "%.3f"),
-                              show_ratio(row["ours_op"], row["sqlite3_op"]), "", "", ""))
-        print("%-14s %8d %9.3f   (wc -w of the load file, %.1f MB; the load's cells hold %.1f MB;"
-              " SAVE run: load + SAVE %.3f s)" % (
-                  "wc -w", m["n"], m["wc_w"], m["load_bytes"] / 1e6, m["cell_bytes"] / 1e6,
-                  m["save_seconds"]))
+                op = lambda name: row.get(name + " op")
+                print(line(["  operation", ""] + [timed(op(v)) for v in variants] +
+                           [timed(op(p)) for p in peers] +
+                           [show_ratio(op("relsh").seconds, op(p) and op(p).seconds)
+                            for p in peers] + [""] * (len(names) + 1)))
+        print("%-11s %9d %13s   (wc -w of the load file, %.1f MB; the load's cells hold %.1f MB;"
+              " SAVE run: load + SAVE %.3f s)" % ("wc -w", m["n"], timed(m["wc_w"]),
+                                                  m["load_bytes"] / 1e6, m["cell_bytes"] / 1e6,
+                                                  m["save_seconds"]))
 
 
 def print_memory(measured):
     print("peak memory of the load:")
     for m in measured:
         row = m["rows"]["load"]
-        print("  N=%-9d ours %7.1f MB, sqlite3 %s MB, ours/sqlite3 %s" % (
-            m["n"], row["ours_rss_mb"], shown(row["sqlite3_rss_mb"], "%.1f"),
-            show_ratio(row["ours_rss_mb"], row["sqlite3_rss_mb"])))
+        peers = [p for p in ("sqlite3", "duckdb") if p in row]
+        print("  N=%-9d relsh %7.1f MB" % (m["n"], row["relsh"].rss_mb) + "".join(
+            ", %s %s MB (ours/%s %s)" % (p, shown(row[p].rss_mb, "%.1f"), p,
+                                         show_ratio(row["relsh"].rss_mb, row[p].rss_mb))
+            for p in peers))
 
 
 def print_catalogue(c):
@@ -285,30 +359,35 @@ def print_catalogue(c):
     print("  among 3 relations: %.3f s (%.1f MB)" % (s["catalogue_few"], c["rss_mb"]["catalogue_few"]))
 
 
-def targets(m):
-    """The targets of the performance issue at one N: (text, measured, limit, met)."""
+def targets(m, full):
+    """The targets of the performance issues at one N: (text, measured, limit, met)."""
     rows = m["rows"]
+    seconds = lambda workload, name: rows[workload][name].seconds if name in rows[workload] else None
     found = []
     for workload in ("load", "replay"):
-        r = rows[workload]
-        found.append(("%s: ours <= sqlite3 / 4" % workload, r["ours"], r["sqlite3"] / 4))
-        found.append(("%s: ours <= 2 x wc -w" % workload, r["ours"], 2 * m["wc_w"]))
-    r = rows["setops"]
-    found.append(("setops: operation <= sqlite3's / 2", r["ours_op"], r["sqlite3_op"] / 2))
-    for workload in ("select", "product", "show"):
-        r = rows[workload]
-        found.append(("%s: operation <= sqlite3's" % workload, r["ours_op"], r["sqlite3_op"]))
-    r = rows["load"]
-    found.append(("load: peak memory <= 1.5 x sqlite3's, MB", r["ours_rss_mb"],
-                  1.5 * r["sqlite3_rss_mb"]))
-    return [(text, value, limit, value <= limit if limit > 0 else None)
+        if full:
+            sql = seconds(workload, "sqlite3")
+            found.append(("%s: ours <= sqlite3 / 4" % workload, seconds(workload, "relsh"),
+                          sql and sql / 4))
+    found.append(("load: ours <= 1.5 x wc -w", seconds("load", "relsh"), 1.5 * m["wc_w"].seconds))
+    found.append(("replay: ours <= 2 x wc -w", seconds("replay", "relsh"), 2 * m["wc_w"].seconds))
+    for workload in OPERATIONS:
+        duck = seconds(workload, "duckdb op")
+        found.append(("%s: operation <= 0.8 x duckdb's" % workload, seconds(workload, "relsh op"),
+                      duck and 0.8 * duck))
+        if full:
+            share = 0.5 if workload in ("union", "difference") else 1
+            sql = seconds(workload, "sqlite3 op")
+            found.append(("%s: operation <= %s sqlite3's" % (workload, "half of" if share < 1 else ""),
+                          seconds(workload, "relsh op"), sql and share * sql))
+    load = rows["load"]
+    if "sqlite3" in load and load["sqlite3"].rss_mb:
+        found.append(("load: peak memory <= 0.85 x sqlite3's, MB", load["relsh"].rss_mb,
+                      0.85 * load["sqlite3"].rss_mb))
+    if m["n"] == 10000000:
+        found.append(("load: peak memory <= 400 MB", load["relsh"].rss_mb, 400.0))
+    return [(text, value, limit, value <= limit if limit is not None and limit > 0 else None)
             for text, value, limit in found]
-
-
-def large_targets(m):
-    """At a size measured in part: the peak memory of the load."""
-    value = m["rows"]["load"]["ours_rss_mb"]
-    return [("load: peak memory <= 400 MB", value, 400.0, value <= 400)]
 
 
 def catalogue_targets(c):
@@ -322,14 +401,13 @@ def catalogue_targets(c):
 
 
 def scaling(small, large):
-    """Our time of load, replay and show at the larger N at most 1.1 x N-ratio x that at the
-    smaller."""
+    """Our time of each workload at the larger N at most 1.1 x N-ratio x that at the smaller."""
     factor = 1.1 * large["n"] / small["n"]
     found = []
     # The workloads' own times: an operation's time, a difference of two runs of seconds each
     # at the larger N, is in the table but carries too much of their jitter for a ratio.
-    for workload in LARGE_ROWS:
-        a, b = small["rows"][workload]["ours"], large["rows"][workload]["ours"]
+    for workload in ROWS:
+        a, b = small["rows"][workload]["relsh"].seconds, large["rows"][workload]["relsh"].seconds
         # A few milliseconds are the jitter of starting a process; no ratio stands on them.
         r = ratio(b, a) if a >= NOISE_SECONDS else None
         found.append(("%s: %.3f s -> %.3f s" % (workload, a, b), float("nan") if r is None else r,
@@ -340,19 +418,25 @@ def scaling(small, large):
 def print_targets(title, found):
     print(title)
     for text, value, limit, met in found:
-        verdict = "met" if met else "NOT MET" if met is not None else "unclear: below the noise"
-        shown = "-" if value != value else "%.3f" % value  # NaN: no ratio to show
-        print("  %-52s %10s  limit %10.3f  %s" % (text, shown, limit, verdict))
+        verdict = "met" if met else "NOT MET" if met is not None else "unclear"
+        value = "-" if value is None or value != value else "%.3f" % value  # NaN: no ratio
+        print("  %-52s %10s  limit %10s  %s" % (text, value, shown(limit, "%.3f"), verdict))
 
 
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--relsh", required=True)
     parser.add_argument("--sqlite3", default=shutil.which("sqlite3") or "sqlite3")
+    parser.add_argument("--node", default=shutil.which("node") or "node")
+    parser.add_argument("--no-duckdb", action="store_true", help="leave DuckDB out")
+    parser.add_argument("--one-core", action="store_true",
+                        help="also run relsh bound to one core (taskset)")
     parser.add_argument("--sizes", default="100000,1000000")
-    parser.add_argument("--runs", type=int, default=3)
+    parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--sqlite-runs", type=int, default=3,
+                        help="rounds in which sqlite3 runs, at most --runs")
     parser.add_argument("--full-up-to", type=int, default=1000000,
-                        help="larger sizes run only load, show and replay")
+                        help="sqlite3 runs only the load at larger sizes")
     parser.add_argument("--sqlite-large-runs", type=int, default=1,
                         help="sqlite3 load runs at the larger sizes; 0 skips sqlite3 there")
     parser.add_argument("--catalogue", type=int, default=80000,
@@ -362,20 +446,40 @@ def main():
     parser.add_argument("--keep", action="store_true", help="keep the generated workloads")
     args = parser.parse_args()
     sizes = sorted(int(s) for s in args.sizes.split(","))
-    programs = Programs(os.path.abspath(args.relsh), args.sqlite3)
+    relsh = [os.path.abspath(args.relsh)]
+    engines = [Engine("relsh", ".txt", relsh)]
+    if args.one_core:
+        engines.append(Engine("1 core", ".txt", ["taskset", "-c", "0"] + relsh))
+    engines.append(Engine("sqlite3", ".sql", [args.sqlite3, ":memory:"]))
+    node = None
+    if not args.no_duckdb:
+        if not os.path.isdir(DUCK_PACKAGE):
+            sys.exit("bench: DuckDB's package is not installed (bash .ci/install bench), or "
+                     "pass --no-duckdb")
+        node = args.node
+        engines.append(Engine("duckdb", ".duck", [node], duck=True))
+    names = [e.name for e in engines]
 
     version = subprocess.run([args.sqlite3, "--version"], capture_output=True, text=True).stdout
+    duck_version = ""
+    if node:
+        with open(os.path.join(DUCK_PACKAGE, "package.json")) as f:
+            duck_version = json.load(f)["version"]
     # Other work on the machine shows in the figures; the load average tells how much there was.
     load_before = os.getloadavg()[0]
     root = tempfile.mkdtemp(prefix="relsh-bench-")
     catalogue = None
     try:
         if args.check_n:
-            check(programs, args.check_n, root)
-        measured = [measure(programs, n, args.runs, root, n <= args.full_up_to,
-                            args.sqlite_large_runs) for n in sizes]
+            check(relsh, engines[names.index("sqlite3")].command, node, args.check_n, root)
+        measured = []
+        for n in sizes:
+            measured.append(measure(engines, n, args.runs, root, n <= args.full_up_to,
+                                    args.sqlite_runs if n <= args.full_up_to
+                                    else args.sqlite_large_runs))
+            shutil.rmtree(os.path.join(root, str(n)), ignore_errors=not args.keep)
         if args.catalogue:
-            catalogue = measure_catalogue(programs, args.catalogue, args.runs, root)
+            catalogue = measure_catalogue(relsh, args.catalogue, args.runs, root)
     finally:
         if args.keep:
             print("workloads kept in", root)
@@ -383,33 +487,27 @@ def main():
             shutil.rmtree(root, ignore_errors=True)
 
     print()
-    print("relsh against sqlite3 %s on %d cores; medians of %d runs; times in seconds; "
-          "load average %.1f before, %.1f after" % (
-              version.split(" ")[0], os.cpu_count(), args.runs, load_before, os.getloadavg()[0]))
-    skipped = [m["n"] for m in measured if m["n"] > args.full_up_to]
-    if skipped:
-        print("N=%s: load, show and replay only; sqlite3 %s" % (
-            ",".join(map(str, skipped)),
-            "skipped" if not args.sqlite_large_runs else
-            "ran the load alone, %d time(s)" % min(args.sqlite_large_runs, args.runs)))
+    print("relsh against sqlite3 %s%s on %d cores (%d usable); medians of %d runs (sqlite3 %d at "
+          "N <= %d); times in seconds, ± half the range; load average %.1f before, %.1f after" % (
+              version.split(" ")[0], ", DuckDB %s" % duck_version if node else "", os.cpu_count(),
+              len(os.sched_getaffinity(0)), args.runs, min(args.sqlite_runs, args.runs),
+              args.full_up_to, load_before, os.getloadavg()[0]))
     print()
-    print_table(measured)
+    print_table(measured, names)
     print()
     print_memory(measured)
     if catalogue:
         print()
         print_catalogue(catalogue)
-    report = {"sqlite3": version.strip(), "runs": args.runs, "measured": measured,
+    report = {"sqlite3": version.strip(), "duckdb": duck_version, "runs": args.runs,
+              "measured": [dict(m, rows={w: {e: vars(f) for e, f in r.items()}
+                                         for w, r in m["rows"].items()},
+                                wc_w=vars(m["wc_w"])) for m in measured],
               "catalogue": catalogue}
     for m in measured:
         print()
-        if m["n"] <= args.full_up_to:
-            found = targets(m)
-            note = "" if m["n"] == 1000000 else " (the issue sets them at N=1000000)"
-        else:
-            found = large_targets(m)
-            note = " (the issue sets this at N=10000000)" if m["n"] != 10000000 else ""
-        print_targets("targets at N=%d%s:" % (m["n"], note), found)
+        found = targets(m, m["n"] <= args.full_up_to)
+        print_targets("targets at N=%d:" % m["n"], found)
         report.setdefault("targets", {})[m["n"]] = found
     if catalogue:
         print()

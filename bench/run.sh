@@ -1,17 +1,18 @@
 #!/usr/bin/env bash
-# Builds relsh in Release from this checkout and runs it side by side with sqlite3.
-# usage: bench/run.sh [N[,N...]] [RUNS] [bench.py options]   (defaults: 1000000,10000000 and 3)
+# Builds relsh in Release from this checkout and runs it side by side with sqlite3 and DuckDB.
+# usage: bench/run.sh [N[,N...]] [RUNS] [bench.py options]   (defaults: 1000000,10000000 and 5)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 sizes="${1:-1000000,10000000}"
-runs="${2:-3}"
+runs="${2:-5}"
 
 missing=()
-for tool in cmake ninja c++ pkg-config python3 sqlite3 /usr/bin/time; do
+for tool in cmake ninja c++ pkg-config python3 sqlite3 /usr/bin/time node taskset; do
   command -v "$tool" >/dev/null || missing+=("$tool")
 done
 pkg-config --exists libedit 2>/dev/null || missing+=(libedit)
 pkg-config --exists libzstd 2>/dev/null || missing+=(libzstd)
+[ -d "$root/bench/node/node_modules/@duckdb/node-api" ] || missing+=(@duckdb/node-api)
 if ((${#missing[@]})); then
   echo "bench/run.sh: missing ${missing[*]} (bash .ci/install bench)" >&2
   exit 2
