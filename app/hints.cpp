@@ -3,15 +3,14 @@
 #include <array>
 #include <string_view>
 #include <utility>
+#include <variant>
+#include <vector>
 
 namespace {
 
-using Cause = Notice::Cause;
-using Details = std::vector<std::string>;
-
-std::string listed(Details::const_iterator begin, Details::const_iterator end) {
+std::string listed(const std::vector<std::string>& names) {
   std::string list;
-  for (auto it = begin; it != end; ++it) list.append(list.empty() ? "" : ", ").append(*it);
+  for (const std::string& name : names) list.append(list.empty() ? "" : ", ").append(name);
   return list;
 }
 
@@ -39,127 +38,107 @@ std::string meant(std::string_view written, std::string_view otherwise) {
   return std::string(otherwise);
 }
 
-// R + S - T: the unread "- T" belongs in parentheses around the last operand read.
-std::string regrouped(const std::string& read, const std::string& rest) {
-  std::size_t last = read.rfind(' ');
-  bool operatorFollows =
-      rest.size() > 1 && (rest[0] == '+' || rest[0] == '-' || rest[0] == '*') && rest[1] == ' ';
-  if (last == std::string::npos || !operatorFollows || read.back() == ')')
-    return "the expression ends after its right operand";
-  return "one operator is applied at each level; write " + read.substr(0, last + 1) + "( " +
-         read.substr(last + 1) + " " + rest + " )";
+// One wording a cause: a cause without one does not compile.
+using namespace notice;
+
+std::string text(const CommandWordCase& n) {
+  return "command words are upper case: write " + n.word + ", not " + n.typed;
 }
 
-std::string quotingFix(const Details& d) {
-  bool quoted = d[0].starts_with('"');
-  std::string bare = quoted ? d[0].substr(1, d[0].find('"', 1) - 1) : d[0];
-  if (quoted)
-    return "column " + d[1] + " is " + d[2] + ": its values are written without quotes, " + bare;
-  return "column " + d[1] + " is " + d[2] + ": its values are written in double quotes, \"" + bare +
-         "\"";
+std::string text(const AlgebraWordCase& n) {
+  return "select, project and rename are lower case: write " + n.word + ", not " + n.typed;
 }
 
-struct Hint {
-  Cause cause;
-  std::string (*text)(const Details&);
-};
-
-// One entry a cause, in the order of the causes.
-constexpr Hint kHints[] = {
-    {Cause::kCommandWordCase,
-     [](const Details& d) {
-       return "command words are upper case: write " + d[1] + ", not " + d[0];
-     }},
-    {Cause::kAlgebraWordCase,
-     [](const Details& d) {
-       return "select, project and rename are lower case: write " + d[1] + ", not " + d[0];
-     }},
-    {Cause::kNotAStatement,
-     [](const Details& d) {
-       return d[0] +
-              " begins no statement: a statement begins with a command word (CREATE, INSERT, "
-              "SHOW, SAVE, OPEN, CLOSE, EXIT ...) or reads NAME <- expression ; HELP ; shows them";
-     }},
-    {Cause::kSemicolonAttached,
-     [](const Details& d) {
-       return "the final ; is a token of its own, with a blank before it: ... " +
-              d[0].substr(0, d[0].size() - 1) + " ;";
-     }},
-    {Cause::kNoFinalSemicolon,
-     [](const Details& d) {
-       return "a statement is one line and ends with a ; of its own, after a blank: ... " + d[0] +
-              " ;";
-     }},
-    {Cause::kRelationNotStored,
-     [](const Details& d) {
-       std::string text = "no relation named " + d[0] + " is stored";
-       if (d.size() == 1) return text + " (names are case-sensitive; HELP ; lists the stored ones)";
-       return text + "; the closest: " + listed(d.begin() + 1, d.end());
-     }},
-    {Cause::kAttributeNotFound,
-     [](const Details& d) {
-       std::string text = d[1] + " has no column " + d[0];
-       if (d.size() == 2) return text + "; it has no columns at all";
-       return text + "; its columns: " + listed(d.begin() + 2, d.end());
-     }},
-    {Cause::kUnquotedOperand,
-     [](const Details& d) {
-       return d[0] +
-              " is neither a column nor a quoted value, so nothing was filtered from "
-              "there on; write \"" +
-              d[0] + "\"";
-     }},
-    {Cause::kBlankInValue,
-     [](const Details& d) {
-       return "a value holds no blank: " + d[0] + " " + d[1] + " are two tokens, so the value is " +
-              d[0].substr(1) + " and the condition ended at " + d[1];
-     }},
-    {Cause::kUnknownOperator,
-     [](const Details& d) {
-       return d[0] + " is no comparison operator, so it filtered nothing; " +
-              meant(d[0], "the operators are == != < <= > >=");
-     }},
-    {Cause::kUnknownConnective,
-     [](const Details& d) {
-       return d[0] + " is no connective, so the condition ended before it; " +
-              meant(d[0], "join comparisons with && or ||");
-     }},
-    {Cause::kTargetExists,
-     [](const Details& d) {
-       return "a relation named " + d[0] +
-              " was stored already: the new one is stored after it "
-              "and SHOW " +
-              d[0] + " ; shows the older one; CLOSE " + d[0] + " ; first to replace it";
-     }},
-    {Cause::kTokensLeftOver,
-     [](const Details& d) { return d[1] + " was not read: " + regrouped(d[0], d[1]); }},
-    {Cause::kAlgebraWordAsRelation,
-     [](const Details& d) {
-       return "only NAME op operand is read after this (, so " + d[0] +
-              " was looked up as a relation name; store the inner result first "
-              "(T <- " +
-              d[0] + " ... ;) and write its name here";
-     }},
-    {Cause::kNoDataChanged,
-     [](const Details& d) { return d[0] + " only checks its syntax: it changes no data"; }},
-    {Cause::kInsertType, quotingFix},
-    {Cause::kReplayStopped,
-     [](const Details& d) {
-       return "the replay of " + d[0] + " stopped at its line " + d[1] + "; " + d[2] +
-              (d[2] == "1" ? " line after it was" : " lines after it were") + " not replayed.";
-     }},
-};
-
-constexpr bool oneEntryPerCauseInOrder() {
-  if (std::size(kHints) != Notice::kCauseCount) return false;
-  for (std::size_t i = 0; i < std::size(kHints); ++i)
-    if (kHints[i].cause != static_cast<Cause>(i)) return false;
-  return true;
+std::string text(const NotAStatement& n) {
+  return n.first +
+         " begins no statement: a statement begins with a command word (CREATE, INSERT, "
+         "SHOW, SAVE, OPEN, CLOSE, EXIT ...) or reads NAME <- expression ; HELP ; shows them";
 }
-static_assert(oneEntryPerCauseInOrder());
+
+std::string text(const SemicolonAttached& n) {
+  return "the final ; is a token of its own, with a blank before it: ... " +
+         n.last.substr(0, n.last.size() - 1) + " ;";
+}
+
+std::string text(const NoFinalSemicolon& n) {
+  return "a statement is one line and ends with a ; of its own, after a blank: ... " + n.last +
+         " ;";
+}
+
+std::string text(const RelationNotStored& n) {
+  std::string text = "no relation named " + n.name + " is stored";
+  if (n.closest.empty()) return text + " (names are case-sensitive; HELP ; lists the stored ones)";
+  return text + "; the closest: " + listed(n.closest);
+}
+
+std::string text(const AttributeNotFound& n) {
+  std::string text = n.relation + " has no column " + n.name;
+  if (n.columns.empty()) return text + "; it has no columns at all";
+  return text + "; its columns: " + listed(n.columns);
+}
+
+std::string text(const UnquotedOperand& n) {
+  return n.operand +
+         " is neither a column nor a quoted value, so nothing was filtered from there on; "
+         "write \"" +
+         n.operand + "\"";
+}
+
+std::string text(const BlankInValue& n) {
+  return "a value holds no blank: " + n.literal + " " + n.next +
+         " are two tokens, so the value is " + n.literal.substr(1) +
+         " and the condition ended at " + n.next;
+}
+
+std::string text(const UnknownOperator& n) {
+  return n.op + " is no comparison operator, so it filtered nothing; " +
+         meant(n.op, "the operators are == != < <= > >=");
+}
+
+std::string text(const UnknownConnective& n) {
+  return n.token + " is no connective, so the condition ended before it; " +
+         meant(n.token, "join comparisons with && or ||");
+}
+
+std::string text(const TargetExists& n) {
+  return "a relation named " + n.target +
+         " was stored already: the new one is stored after it and SHOW " + n.target +
+         " ; shows the older one; CLOSE " + n.target + " ; first to replace it";
+}
+
+std::string text(const TokensLeftOver& n) {
+  if (n.operand.empty())
+    return n.rest + " was not read: the expression ends after its right operand";
+  return n.rest + " was not read: one operator is applied at each level; write " + n.beforeOperand +
+         " ( " + n.operand + " " + n.rest + " )";
+}
+
+std::string text(const AlgebraWordAsRelation& n) {
+  return "only NAME op operand is read after this (, so " + n.word +
+         " was looked up as a relation name; store the inner result first (T <- " + n.word +
+         " ... ;) and write its name here";
+}
+
+std::string text(const NoDataChanged& n) {
+  return n.statement + " only checks its syntax: it changes no data";
+}
+
+std::string text(const InsertType& n) {
+  bool quoted = n.value.starts_with('"');
+  std::string bare = quoted ? n.value.substr(1, n.value.find('"', 1) - 1) : n.value;
+  std::string column = "column " + n.column + " is " + n.type;
+  if (quoted) return column + ": its values are written without quotes, " + bare;
+  return column + ": its values are written in double quotes, \"" + bare + "\"";
+}
+
+std::string text(const ReplayStopped& n) {
+  return "the replay of " + n.file + " stopped at its line " + std::to_string(n.line) + "; " +
+         std::to_string(n.after) + (n.after == 1 ? " line after it was" : " lines after it were") +
+         " not replayed.";
+}
 
 }  // namespace
 
 std::string hintText(const Notice& notice) {
-  return "hint: " + kHints[static_cast<std::size_t>(notice.cause)].text(notice.details);
+  return "hint: " + std::visit([](const auto& cause) { return text(cause); }, notice);
 }

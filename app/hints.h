@@ -6,5 +6,4 @@
 
 // The line that explains a notice to a person at the terminal, its cause and the fix: it
 // begins "hint: " and has no end of line.
-// REQUIRES: the notice carries the details its cause lists.
 std::string hintText(const Notice& notice);

@@ -3,6 +3,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <variant>
 
 #include "app/hints.h"
 #include "engine/notices.h"
@@ -14,7 +15,7 @@ namespace {
 // stopped is worth saying.
 void printHints(Session& session, bool cancelled) {
   for (const Notice& notice : session.notices().take()) {
-    if (cancelled && notice.cause != Notice::Cause::kReplayStopped) continue;
+    if (cancelled && !std::holds_alternative<notice::ReplayStopped>(notice)) continue;
     if (!out().atLineStart()) out() << '\n';
     out() << hintText(notice) << '\n';
   }

@@ -4,7 +4,6 @@
 
 #include "engine/condition.h"
 #include "engine/memory_budget.h"
-#include "engine/notices.h"
 #include "engine/tuple_index.h"
 #include "table/cancellation.h"
 #include "table/failure.h"
@@ -210,8 +209,8 @@ void DBEngine::storeCommands(std::string_view line) {
   commands_.append(line);
 }
 
-Relation DBEngine::projection(const std::vector<std::string_view>& names,
-                              const Relation& relation) {
+Relation DBEngine::projection(const std::vector<std::string_view>& names, const Relation& relation,
+                              std::vector<std::string_view>* skipped) {
   std::vector<const Attribute*> picked;
   double bytes = 0;
   for (std::string_view name : names) {
@@ -221,8 +220,7 @@ Relation DBEngine::projection(const std::vector<std::string_view>& names,
         picked.push_back(&column);
         bytes += column.storageBytes();
       }
-    // Unknown names are skipped without a word; the commas between names are no names.
-    if (picked.size() == before && name != ",") noticeNoColumn(name, relation);
+    if (picked.size() == before && name != "," && skipped != nullptr) skipped->push_back(name);
   }
   checkResultFits(bytes, 0, "projection");
   std::vector<Attribute> columns;

@@ -54,7 +54,11 @@ class DBEngine {
   const Relation* findRelation(std::string_view name) const;
 
   // Relational operators.
-  Relation projection(const std::vector<std::string_view>& names, const Relation& relation);
+  // The columns of `relation` that `names` names, in the order named, a name naming every
+  // column of that name. A name that names none is skipped, and appended to `skipped` when
+  // given; the commas between names are no names.
+  Relation projection(const std::vector<std::string_view>& names, const Relation& relation,
+                      std::vector<std::string_view>* skipped = nullptr);
   // Gives the i-th column the i-th new name and returns a copy of the renamed relation.
   // A count that differs from the column count is a fatal error.
   Relation rename(const std::vector<std::string_view>& names, Relation relation);

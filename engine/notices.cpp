@@ -6,20 +6,12 @@
 
 #include "table/ascii_case.h"
 
-void Notices::report(Notice::Cause cause, std::vector<std::string> details) {
-  if (!enabled_) return;
-  if (waiting_.size() >= kMostWaiting && cause != Notice::Cause::kReplayStopped) return;
-  Notice notice{cause, std::move(details)};
+void Notices::add(Notice notice) {
   if (std::find(waiting_.begin(), waiting_.end(), notice) == waiting_.end())
     waiting_.push_back(std::move(notice));
 }
 
 std::vector<Notice> Notices::take() { return std::exchange(waiting_, {}); }
-
-Notices& notices() {
-  static Notices channel;
-  return channel;
-}
 
 namespace {
 
@@ -41,20 +33,16 @@ std::size_t editDistance(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-void noticeNotStored(std::string_view name, const Catalogue& catalogue) {
-  if (!notices().wantsMore()) return;
+notice::RelationNotStored notStored(std::string_view name, const Catalogue& catalogue) {
   std::vector<std::string_view> names;
   for (const Relation& relation : catalogue) names.push_back(relation.tableName());
-  std::vector<std::string> details{std::string(name)};
-  for (std::string& close : closestNames(name, names)) details.push_back(std::move(close));
-  notices().report(Notice::Cause::kRelationNotStored, std::move(details));
+  return {std::string(name), closestNames(name, names)};
 }
 
-void noticeNoColumn(std::string_view name, const Relation& relation) {
-  if (!notices().wantsMore()) return;
-  std::vector<std::string> details{std::string(name), relation.tableName()};
-  for (const Attribute& column : relation.attributes()) details.emplace_back(column.name());
-  notices().report(Notice::Cause::kAttributeNotFound, std::move(details));
+notice::AttributeNotFound noColumn(std::string_view name, const Relation& relation) {
+  notice::AttributeNotFound found{std::string(name), relation.tableName(), {}};
+  for (const Attribute& column : relation.attributes()) found.columns.emplace_back(column.name());
+  return found;
 }
 
 std::vector<std::string> closestNames(std::string_view name,

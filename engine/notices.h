@@ -1,7 +1,12 @@
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
+#include <variant>
 #include <vector>
 
 #include "engine/catalogue.h"
@@ -9,81 +14,135 @@
 
 // What a statement did that its author may well not have meant: a name that is stored nowhere,
 // a condition that stopped early, tokens that were never read. The statement's own messages
-// stay as they are; a notice only records what was seen, and whoever runs the statements
-// decides whether to explain it. Nothing is recorded unless enabled.
-struct Notice {
-  // Each cause with its details, in order.
-  enum class Cause {
-    kCommandWordCase,        // the word typed, the command word
-    kAlgebraWordCase,        // the word typed, the algebra word
-    kNotAStatement,          // the first token
-    kSemicolonAttached,      // the last token, which ends in ";"
-    kNoFinalSemicolon,       // the last token
-    kRelationNotStored,      // the name, then the closest stored names, closest first
-    kAttributeNotFound,      // the name, the relation, then the relation's columns
-    kUnquotedOperand,        // the right operand
-    kBlankInValue,           // the literal, the token after it
-    kUnknownOperator,        // the operator
-    kUnknownConnective,      // the token where a connective was looked for
-    kTargetExists,           // the target name
-    kTokensLeftOver,         // the expression read, the tokens after it (each joined by blanks)
-    kAlgebraWordAsRelation,  // the algebra word looked up as a relation name
-    kNoDataChanged,          // the statement's words: "UPDATE" or "DELETE FROM"
-    kInsertType,             // the value as written, the column, its type
-    kReplayStopped,          // the file, the number of the line it stopped at, the lines after
-  };
-  static constexpr std::size_t kCauseCount = static_cast<std::size_t>(Cause::kReplayStopped) + 1;
+// stay as they are; a notice only records what was seen, one type a cause with named fields,
+// and whoever runs the statements decides whether to explain it (app/hints.cpp words each).
+namespace notice {
 
-  Cause cause;
-  std::vector<std::string> details;
-  bool operator==(const Notice&) const = default;
+struct CommandWordCase {  // show for SHOW
+  std::string typed, word;
+  bool operator==(const CommandWordCase&) const = default;
+};
+struct AlgebraWordCase {  // SELECT for select
+  std::string typed, word;
+  bool operator==(const AlgebraWordCase&) const = default;
+};
+struct NotAStatement {
+  std::string first;  // the first token
+  bool operator==(const NotAStatement&) const = default;
+};
+struct SemicolonAttached {
+  std::string last;  // the last token, which ends in ";"
+  bool operator==(const SemicolonAttached&) const = default;
+};
+struct NoFinalSemicolon {
+  std::string last;
+  bool operator==(const NoFinalSemicolon&) const = default;
+};
+struct RelationNotStored {
+  std::string name;
+  std::vector<std::string> closest;  // the closest stored names, closest first
+  bool operator==(const RelationNotStored&) const = default;
+};
+struct AttributeNotFound {
+  std::string name, relation;
+  std::vector<std::string> columns;  // the relation's
+  bool operator==(const AttributeNotFound&) const = default;
+};
+struct UnquotedOperand {
+  std::string operand;  // the right operand of a comparison
+  bool operator==(const UnquotedOperand&) const = default;
+};
+struct BlankInValue {
+  std::string literal, next;  // "Turkey and Sandwich"
+  bool operator==(const BlankInValue&) const = default;
+};
+struct UnknownOperator {
+  std::string op;
+  bool operator==(const UnknownOperator&) const = default;
+};
+struct UnknownConnective {
+  std::string token;  // where a connective was looked for
+  bool operator==(const UnknownConnective&) const = default;
+};
+struct TargetExists {
+  std::string target;
+  bool operator==(const TargetExists&) const = default;
+};
+// Tokens of an expression that were never read: `read` is what was, `rest` the tokens after it
+// up to the ";" or ")" that closes them, each joined by blanks. When `rest` goes on with an
+// operator after a right operand that is a name, `beforeOperand` is what was read before that
+// operand and `operand` the operand; both are empty otherwise.
+struct TokensLeftOver {
+  std::string read, rest, beforeOperand, operand;
+  bool operator==(const TokensLeftOver&) const = default;
+};
+struct AlgebraWordAsRelation {
+  std::string word;
+  bool operator==(const AlgebraWordAsRelation&) const = default;
+};
+struct NoDataChanged {
+  std::string statement;  // "UPDATE" or "DELETE FROM"
+  bool operator==(const NoDataChanged&) const = default;
+};
+struct InsertType {
+  std::string value, column, type;  // the value as written
+  bool operator==(const InsertType&) const = default;
+};
+struct ReplayStopped {
+  std::string file;
+  std::size_t line;   // where it stopped
+  std::size_t after;  // the lines after it
+  bool operator==(const ReplayStopped&) const = default;
 };
 
+}  // namespace notice
+
+using Notice =
+    std::variant<notice::CommandWordCase, notice::AlgebraWordCase, notice::NotAStatement,
+                 notice::SemicolonAttached, notice::NoFinalSemicolon, notice::RelationNotStored,
+                 notice::AttributeNotFound, notice::UnquotedOperand, notice::BlankInValue,
+                 notice::UnknownOperator, notice::UnknownConnective, notice::TargetExists,
+                 notice::TokensLeftOver, notice::AlgebraWordAsRelation, notice::NoDataChanged,
+                 notice::InsertType, notice::ReplayStopped>;
+
+// Where a session's notices wait until whoever runs its statements takes them.
 class Notices {
  public:
   bool enabled() const { return enabled_; }
-  // Enabled, and with room for a notice other than where a replay stopped.
-  bool wantsMore() const { return enabled_ && waiting_.size() < kMostWaiting; }
   void setEnabled(bool enabled) { enabled_ = enabled; }
-  // Records the notice unless disabled, an equal one is waiting already or a screenful are
-  // (where a replay stopped is always recorded).
-  // Where the details cost something to find, test enabled() first.
-  void report(Notice::Cause cause, std::vector<std::string> details);
+  // Records make()'s notice (a notice::X, a Notice, or an optional one when there may be none)
+  // unless disabled, an equal one is waiting already, or a screenful are (where a replay
+  // stopped is always recorded). make() runs only when the notice would be recorded, so its
+  // details may cost something to find.
+  template <typename Make>
+  void report(Make make);
   // The notices recorded since the last call, in order.
   std::vector<Notice> take();
 
  private:
   // A replay of a million mistaken lines explains a screenful of them, not a million.
   static constexpr std::size_t kMostWaiting = 20;
+  void add(Notice notice);
   bool enabled_ = false;
   std::vector<Notice> waiting_;
 };
 
-// The one channel of the run.
-Notices& notices();
-
-// The notices whose details take the catalogue to find; each does nothing unless enabled.
-// `name` is stored nowhere in `catalogue`.
-void noticeNotStored(std::string_view name, const Catalogue& catalogue);
-// `relation` has no column `name`.
-void noticeNoColumn(std::string_view name, const Relation& relation);
-// The tokens of an expression that were never read: `read` is what was, and the unread ones
-// begin `ahead` tokens on and end before the ";" or ")" that closes them. `at(k)` gives the
-// token k places on and `count` how many there are from there.
-template <typename TokenAt>
-void noticeUnread(std::string read, std::size_t ahead, std::size_t count, TokenAt at) {
-  if (!notices().enabled() || ahead >= count) return;
-  std::string rest;
-  int depth = 0;
-  for (std::size_t k = ahead; k < count; ++k) {
-    std::string_view token = at(k);
-    if (token == ";" || (token == ")" && depth == 0)) break;
-    depth += token == "(" ? 1 : token == ")" ? -1 : 0;
-    rest.append(rest.empty() ? "" : " ").append(token);
+template <typename Make>
+void Notices::report(Make make) {
+  using Made = std::invoke_result_t<Make>;
+  constexpr bool always = std::is_same_v<Made, notice::ReplayStopped>;
+  if (!enabled_ || (!always && waiting_.size() >= kMostWaiting)) return;
+  if constexpr (std::is_same_v<Made, std::optional<Notice>>) {
+    if (std::optional<Notice> made = make()) add(std::move(*made));
+  } else {
+    add(Notice(make()));
   }
-  if (!rest.empty())
-    notices().report(Notice::Cause::kTokensLeftOver, {std::move(read), std::move(rest)});
 }
+
+// `name` is stored nowhere in `catalogue`.
+notice::RelationNotStored notStored(std::string_view name, const Catalogue& catalogue);
+// `relation` has no column `name`.
+notice::AttributeNotFound noColumn(std::string_view name, const Relation& relation);
 
 // The candidates most like `name`, at most three, closest first, then in the order given: those
 // within a few typing mistakes of it, ignoring case, and those that begin with it.

@@ -30,41 +30,41 @@ bool isConnective(std::string_view token) { return token == "&&" || token == "||
 
 // What in one comparison and the token after it may not say what was meant. `rest` begins
 // with the right operand, which `rightRead` tells was one.
-void noticeComparison(std::string_view op, Tokens rest, bool rightRead) {
-  auto report = [](Notice::Cause cause, std::vector<std::string> details) {
-    notices().report(cause, std::move(details));
-  };
-  if (!comparisonOf(op)) report(Notice::Cause::kUnknownOperator, {std::string(op)});
+void noticeComparison(std::string_view op, Tokens rest, bool rightRead, Notices& notices) {
+  if (!comparisonOf(op)) notices.report([&] { return notice::UnknownOperator{std::string(op)}; });
   std::string_view right = rest.front();
   if (!rightRead) {
-    if (!isConnective(right)) report(Notice::Cause::kUnquotedOperand, {std::string(right)});
+    if (!isConnective(right))
+      notices.report([&] { return notice::UnquotedOperand{std::string(right)}; });
     return;
   }
   if (rest.size() < 2 || isConnective(rest[1])) return;
+  std::string next(rest[1]);
   // "Turkey Sandwich": a value with a blank in it is two tokens.
   if (right.front() == '"' && (right.size() < 2 || right.back() != '"'))
-    report(Notice::Cause::kBlankInValue, {std::string(right), std::string(rest[1])});
+    notices.report([&] { return notice::BlankInValue{std::string(right), next}; });
   else
-    report(Notice::Cause::kUnknownConnective, {std::string(rest[1])});
+    notices.report([&] { return notice::UnknownConnective{next}; });
 }
 
 // `held`: the bytes of the results that the enclosing levels keep while this one runs; `above`:
 // how many levels enclose this one.
-Relation level(Tokens tokens, const Relation& relation, DBEngine& engine, double held,
+Relation level(Tokens tokens, const Relation& relation, Session& session, double held,
                std::size_t above) {
+  DBEngine& engine = session.engine();
   if (tokens.size() < 3) return relation;
   if (stackRunningLow()) throw StatementRejected(messages::tooManyComparisons(above));
   const Attribute* left = relation.findAttribute(tokens[0]);
   if (left == nullptr) {
     out() << messages::kAttributeNotFound;
-    noticeNoColumn(tokens[0], relation);
+    session.notices().report([&] { return noColumn(tokens[0], relation); });
   }
   std::string_view op = tokens[1];
   Tokens rest = tokens.after(2);
   for (std::string_view token : rest) out() << token << '\n';
 
   std::optional<ComparisonOperand> right = rightOperand(rest.front(), relation);
-  if (notices().enabled()) noticeComparison(op, rest, right.has_value());
+  noticeComparison(op, rest, right.has_value(), session.notices());
   // Without a left column there is nothing to compare, so no tuple goes; the chain goes on.
   Relation result = left && right ? compare(relation, *left, op, *right) : relation;
   if (right) rest = rest.after(1);
@@ -76,12 +76,12 @@ Relation level(Tokens tokens, const Relation& relation, DBEngine& engine, double
   if (rest.empty()) return result;
   if (rest.front() == "&&") {
     result.display();
-    Relation chained = level(rest.after(1), result, engine, held, above + 1);
+    Relation chained = level(rest.after(1), result, session, held, above + 1);
     chained.display();
     return chained;
   }
   if (rest.front() == "||") {
-    Relation other = level(rest.after(1), relation, engine, held, above + 1);
+    Relation other = level(rest.after(1), relation, session, held, above + 1);
     result.display();
     other.display();
     Relation both = engine.setUnion(std::move(result), other);
@@ -93,10 +93,10 @@ Relation level(Tokens tokens, const Relation& relation, DBEngine& engine, double
 
 }  // namespace
 
-Relation condition(const TokenList& conditionList, const Relation& relation, DBEngine& engine) {
+Relation condition(const TokenList& conditionList, const Relation& relation, Session& session) {
   auto connectives = std::count_if(conditionList.begin(), conditionList.end(),
                                    [](std::string_view t) { return t == "&&" || t == "||"; });
   if (static_cast<std::size_t>(connectives) >= kMaxComparisons)
     throw StatementRejected(messages::tooManyComparisons(kMaxComparisons));
-  return level(conditionList, relation, engine, 0, 0);
+  return level(conditionList, relation, session, 0, 0);
 }

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "engine/db_engine.h"
+#include "parser/session.h"
 #include "parser/tokenizer.h"
 
 // condition  -> comparison [ ("&&" | "||") condition ]
@@ -11,4 +11,4 @@
 // read. Connectives group to the right. Each level prints the tokens it has still to read and
 // displays the relations that "&&" and "||" combine. A chain of more than 1000 comparisons is
 // refused before anything is printed.
-Relation condition(const TokenList& conditionList, const Relation& relation, DBEngine& engine);
+Relation condition(const TokenList& conditionList, const Relation& relation, Session& session);

@@ -25,14 +25,15 @@ TokenList showCMD(TokenList tokens, Session& session) {
   DBEngine& engine = session.engine();
   if (const Relation* stored = engine.findRelation(tokens.front())) {
     // SHOW R + S ; shows R alone.
-    if (notices().enabled())
-      noticeUnread("SHOW " + std::string(tokens.front()), 1, tokens.size(),
-                   [&](std::size_t k) { return tokens[k]; });
+    session.notices().report([&] {
+      return leftOver(TokenReader(tokens), 1, "SHOW " + std::string(tokens.front()),
+                      tokens.front());
+    });
     stored->display();
     return withoutFirst(tokens);
   }
   TokenReader reader(tokens);
-  expression(reader, engine).display();
+  expression(reader, session).display();
   return tokens;
 }
 

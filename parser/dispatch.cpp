@@ -1,6 +1,8 @@
 #include "parser/dispatch.h"
 
 #include <array>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include "engine/notices.h"
@@ -26,23 +28,21 @@ constexpr std::array<std::pair<std::string_view, Handler>, 9> kCommands{{
     {"CLOSE", closeCMD},
 }};
 
-void noticeNoStatement(std::string_view first) {
+Notice noStatement(std::string_view first) {
   for (const auto& [word, handler] : kCommands)
     if (ascii::sameIgnoringCase(first, word))
-      return notices().report(Notice::Cause::kCommandWordCase,
-                              {std::string(first), std::string(word)});
-  // HELP ; is the terminal's own statement, answered before it would reach here.
+      return notice::CommandWordCase{std::string(first), std::string(word)};
+  // HELP ; is the terminal's own statement, taken before it would reach here.
   if (first != "HELP" && ascii::sameIgnoringCase(first, std::string_view("HELP")))
-    return notices().report(Notice::Cause::kCommandWordCase, {std::string(first), "HELP"});
-  notices().report(Notice::Cause::kNotAStatement, {std::string(first)});
+    return notice::CommandWordCase{std::string(first), "HELP"};
+  return notice::NotAStatement{std::string(first)};
 }
 
-void noticeNoFinalSemicolon(const TokenList& tokens) {
-  if (tokens.empty()) return;
+std::optional<Notice> noFinalSemicolon(const TokenList& tokens) {
+  if (tokens.empty()) return std::nullopt;
   std::string last(tokens.back());
-  bool attached = last.size() > 1 && last.back() == ';';
-  notices().report(attached ? Notice::Cause::kSemicolonAttached : Notice::Cause::kNoFinalSemicolon,
-                   {std::move(last)});
+  if (last.size() > 1 && last.back() == ';') return notice::SemicolonAttached{std::move(last)};
+  return notice::NoFinalSemicolon{std::move(last)};
 }
 
 void dispatch(TokenList tokens, Session& session) {
@@ -57,13 +57,13 @@ void dispatch(TokenList tokens, Session& session) {
     query(tokens, session);
     return;
   }
-  if (notices().enabled()) noticeNoStatement(tokens.front());
+  session.notices().report([&] { return noStatement(tokens.front()); });
   throw FatalError(std::string(messages::kNotACommand));
 }
 
 }  // namespace
 
-void intake(std::string_view line, Session& session) {
+void parse(std::string_view line, Session& session) {
   TokenList tokens = tokenize(line);
   if (session.watch) session.watch(tokens);
   const TerminalStatement* own = nullptr;
@@ -73,14 +73,9 @@ void intake(std::string_view line, Session& session) {
   par_line(tokens, session);
 }
 
-void parse(std::string_view line, DBEngine& engine) {
-  Session session(engine);
-  runLine(session, line);
-}
-
 void par_line(TokenList tokens, Session& session) {
   if (tokens.empty() || tokens.back() != ";") {
-    if (notices().enabled()) noticeNoFinalSemicolon(tokens);
+    session.notices().report([&] { return noFinalSemicolon(tokens); });
     throw StatementRejected(std::string(messages::kMissingSemicolon));
   }
   dispatch(tokens, session);

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/notices.h"
 #include "engine/stack.h"
-#include "parser/commands.h"
 #include "parser/condition_evaluator.h"
 #include "parser/parse_records.h"
 #include "table/ascii_case.h"
@@ -34,9 +34,11 @@ std::string_view algebraWordInOtherCase(std::string_view token) {
   return {};
 }
 
+bool isOperator(std::string_view token) { return token == "+" || token == "-" || token == "*"; }
+
 class Evaluator {
  public:
-  explicit Evaluator(DBEngine& engine) : engine_(engine) {}
+  explicit Evaluator(Session& session) : session_(session), engine_(session.engine()) {}
 
   Relation evaluate(TokenReader& tokens, int depth) {
     // Past 1000 levels, or sooner when the stack would not hold one more.
@@ -54,7 +56,9 @@ class Evaluator {
     }
     if (first == "(") return parenthesisedOperatorForm(tokens, depth);
     if (std::string_view word = algebraWordInOtherCase(first); !word.empty())
-      notices().report(Notice::Cause::kAlgebraWordCase, {std::string(first), std::string(word)});
+      notices().report([&] {
+        return notice::AlgebraWordCase{std::string(first), std::string(word)};
+      });
     else
       noticeOperand(first);
     return defaultResult();
@@ -86,7 +90,7 @@ class Evaluator {
     if (!tokens.accept("(")) return defaultResult();
     TokenList conditionList = tokens.readUntilClosed();
     return withOperand(tokens, depth, [&](const Relation& operand) {
-      return condition(conditionList, operand, engine_);
+      return condition(conditionList, operand, session_);
     });
   }
 
@@ -95,7 +99,12 @@ class Evaluator {
     if (!tokens.accept("(")) throw FatalError(std::string(messages::kProjectionSyntax));
     TokenList names = tokens.readUntilClosed();
     return withOperand(tokens, depth, [&](const Relation& operand) {
-      return engine_.projection(std::vector<std::string_view>(names.begin(), names.end()), operand);
+      std::vector<std::string_view> skipped;
+      Relation value = engine_.projection(std::vector<std::string_view>(names.begin(), names.end()),
+                                          operand, &skipped);
+      for (std::string_view name : skipped)
+        notices().report([&] { return noColumn(name, operand); });
+      return value;
     });
   }
 
@@ -125,10 +134,9 @@ class Evaluator {
   Relation operatorForm(std::string_view name, const Relation& left, TokenReader& tokens,
                         int depth) {
     std::string_view op = tokens.peek();
-    if (op != "+" && op != "-" && op != "*") {
+    if (!isOperator(op)) {
       // A left operand that is no stored relation has its own notice already.
-      if (notices().enabled() && engine_.isRelation(name))
-        noticeUnread(tokens, 0, std::string(name));
+      if (engine_.isRelation(name)) noticeUnread(tokens, 0, std::string(name), name);
       engine_.checkResultFits(left.storageBytes(), 0, "copy");
       return left;
     }
@@ -138,32 +146,33 @@ class Evaluator {
       return std::string(name) + " " + std::string(op) + " " + std::string(right);
     };
     if (const Relation* stored = engine_.findRelation(right)) {
-      if (notices().enabled()) noticeUnread(tokens, 1, read());
+      noticeUnread(tokens, 1, read(), right);
       return apply(op, left, *stored);
     }
     if (right == "(") {
       Relation value = apply(op, left, subExpression(tokens, depth));
-      if (notices().enabled()) noticeUnreadAfterParenthesis(tokens, read());
+      notices().report([&] { return unreadAfterParenthesis(tokens, read()); });
       return value;
     }
     noticeOperand(right);
     return defaultResult();
   }
 
-  void noticeUnread(const TokenReader& tokens, std::size_t ahead, std::string read) const {
-    ::noticeUnread(std::move(read), ahead, tokens.remaining(),
-                   [&](std::size_t k) { return tokens.peek(k); });
+  void noticeUnread(const TokenReader& tokens, std::size_t ahead, std::string read,
+                    std::string_view operand) {
+    notices().report([&] { return leftOver(tokens, ahead, std::move(read), operand); });
   }
 
   // `tokens` stands at a "(": what follows its ")" was not read.
-  void noticeUnreadAfterParenthesis(const TokenReader& tokens, std::string read) const {
+  static std::optional<Notice> unreadAfterParenthesis(const TokenReader& tokens, std::string read) {
     int depth = 0;
     for (std::size_t k = 0; k < tokens.remaining(); ++k) {
       std::string_view token = tokens.peek(k);
       if (k > 0) read.append(" ").append(token);
       depth += token == "(" ? 1 : token == ")" ? -1 : 0;
-      if (depth == 0) return noticeUnread(tokens, k + 1, std::move(read));
+      if (depth == 0) return leftOver(tokens, k + 1, std::move(read), {});
     }
+    return leftOver(tokens, tokens.remaining(), std::move(read), {});
   }
 
   // "(" NAME [ op right ]: the name is not looked up in advance; one that names no stored
@@ -172,11 +181,11 @@ class Evaluator {
     tokens.read();
     if (tokens.remaining() < 2) TokenReader::incomplete();
     std::string_view name = tokens.read();
-    if (notices().enabled() && !engine_.isRelation(name)) {
+    if (!engine_.isRelation(name)) {
       if (isAlgebraWord(name))
-        notices().report(Notice::Cause::kAlgebraWordAsRelation, {std::string(name)});
+        notices().report([&] { return notice::AlgebraWordAsRelation{std::string(name)}; });
       else
-        noticeNotStored(name, engine_.relations());
+        noticeOperand(name);
     }
     return operatorForm(name, engine_.getTableFromName(name), tokens, depth);
   }
@@ -189,27 +198,38 @@ class Evaluator {
 
   // An operand that is neither stored nor "(" leaves the default result; ";" means the
   // statement ended early, which has its own message.
-  void noticeOperand(std::string_view operand) const {
-    if (operand != ";") noticeNotStored(operand, engine_.relations());
+  void noticeOperand(std::string_view operand) {
+    if (operand != ";") notices().report([&] { return notStored(operand, engine_.relations()); });
   }
 
+  Notices& notices() { return session_.notices(); }
+
+  Session& session_;
   DBEngine& engine_;
 };
 
 }  // namespace
 
-Relation expression(TokenReader& tokens, DBEngine& engine) {
-  return Evaluator(engine).evaluate(tokens, 0);
+Relation expression(TokenReader& tokens, Session& session) {
+  return Evaluator(session).evaluate(tokens, 0);
 }
 
-TokenList query(TokenList tokens, Session& session) {
-  DBEngine& engine = session.engine();
-  PRelation target{std::string(tokens[0])};
-  bool targetExists = notices().enabled() && engine.isRelation(target.getName());
-  TokenReader reader(tokens, 2);
-  Relation value = expression(reader, engine);
-  value.setTableName(target.getName());
-  engine.createTable(std::move(value));
-  if (targetExists) notices().report(Notice::Cause::kTargetExists, {target.getName()});
-  return reader.rest();
+std::optional<Notice> leftOver(const TokenReader& tokens, std::size_t ahead, std::string read,
+                               std::string_view operand) {
+  std::string rest;
+  int depth = 0;
+  for (std::size_t k = ahead; k < tokens.remaining(); ++k) {
+    std::string_view token = tokens.peek(k);
+    if (token == ";" || (token == ")" && depth == 0)) break;
+    depth += token == "(" ? 1 : token == ")" ? -1 : 0;
+    rest.append(rest.empty() ? "" : " ").append(token);
+  }
+  if (rest.empty()) return std::nullopt;
+  notice::TokensLeftOver unread{std::move(read), std::move(rest), {}, {}};
+  // R + S - T: the unread "- T" belongs in parentheses around the last operand read.
+  if (isOperator(tokens.peek(ahead)) && !operand.empty() && unread.read.size() > operand.size()) {
+    unread.beforeOperand = unread.read.substr(0, unread.read.size() - operand.size() - 1);
+    unread.operand = operand;
+  }
+  return unread;
 }

@@ -18,15 +18,17 @@ std::string typeListing(const Relation& target) {
 }
 
 [[noreturn]] void typeMismatch(std::string_view tried, const Relation& target,
-                               std::string_view value, const Attribute& column) {
-  notices().report(Notice::Cause::kInsertType,
-                   {std::string(value), std::string(column.name()), column.displayedType()});
+                               std::string_view value, const Attribute& column, Notices& notices) {
+  notices.report([&] {
+    return notice::InsertType{std::string(value), std::string(column.name()),
+                              column.displayedType()};
+  });
   throw FatalError(messages::typeMismatch(tried, typeListing(target)));
 }
 
 // tuple -> { VALUE [","] } ")", one value a column: unquoted for INTEGER, quoted otherwise.
 void insertLiteralTuple(TokenReader& tokens, const std::string& name, const Relation& target,
-                        DBEngine& engine) {
+                        Session& session) {
   std::vector<std::string_view> values;
   values.reserve(target.attributes().size());
   for (const Attribute& column : target.attributes()) {
@@ -35,10 +37,10 @@ void insertLiteralTuple(TokenReader& tokens, const std::string& name, const Rela
       throw StatementRejected(messages::tooFewValues(name));
     bool quoted = token.front() == '"';
     if (column.type() == "INTEGER") {
-      if (quoted) typeMismatch("string", target, token, column);
+      if (quoted) typeMismatch("string", target, token, column, session.notices());
       values.push_back(token);
     } else {
-      if (!quoted) typeMismatch("integer", target, token, column);
+      if (!quoted) typeMismatch("integer", target, token, column, session.notices());
       values.push_back(quotedValue(token));
     }
     tokens.read();
@@ -46,7 +48,7 @@ void insertLiteralTuple(TokenReader& tokens, const std::string& name, const Rela
   }
   if (!tokens.nextIs(")"))
     throw FatalError(messages::tooManyValues(target.attributes().size(), typeListing(target)));
-  engine.insertValues(name, values);
+  session.engine().insertValues(name, values);
   tokens.read();
 }
 
@@ -63,7 +65,7 @@ TokenList insertCMD(TokenList tokens, Session& session) {
   // Writing into the lookup's stand-in would put the tuple into another relation.
   const Relation* relation = engine.findRelation(name);
   if (relation == nullptr) {
-    noticeNotStored(name, engine.relations());
+    session.notices().report([&] { return notStored(name, engine.relations()); });
     throw StatementRejected(std::string(messages::kRelationNotFound));
   }
   if (!reader.nextIs("VALUES") || !reader.nextIs("FROM", 1))
@@ -71,9 +73,9 @@ TokenList insertCMD(TokenList tokens, Session& session) {
   reader.read();
   reader.read();
   if (reader.accept("(")) {
-    insertLiteralTuple(reader, name, *relation, engine);
+    insertLiteralTuple(reader, name, *relation, session);
   } else if (reader.accept("RELATION")) {
-    engine.insertRelation(name, expression(reader, engine));
+    engine.insertRelation(name, expression(reader, session));
   } else {
     throw StatementRejected(messages::syntaxError(3) + messages::syntaxError(2));
   }

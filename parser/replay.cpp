@@ -75,12 +75,10 @@ class OpenFile {
 };
 
 // The replay of `path` ended at its line `at`; `lines` holds the lines after it.
-void noticeReplayStopped(const std::string& path, std::size_t at, LineReader& lines) {
-  if (!notices().enabled()) return;
+notice::ReplayStopped replayStopped(const std::string& path, std::size_t at, LineReader& lines) {
   std::size_t after = 0;
   while (lines.next()) ++after;
-  notices().report(Notice::Cause::kReplayStopped,
-                   {path, std::to_string(at), std::to_string(after)});
+  return {path, at, after};
 }
 
 void startReplay(const std::string& path, OpenFile& file, const ReplayStack& replays) {
@@ -105,7 +103,7 @@ void replay(const std::string& path, Session& session) {
     ++replayed;
     Outcome outcome = runLine(session, *line);
     if (outcome == Outcome::kFatal || outcome == Outcome::kCancelled)
-      noticeReplayStopped(path, replayed, lines);
+      session.notices().report([&] { return replayStopped(path, replayed, lines); });
     if (endsEnclosingStatement(outcome)) throw StatementFailure(outcome);
   }
   // A read that failed is no end of the file: what was replayed stays, and the rest is missed.

@@ -36,7 +36,7 @@ Outcome asStatement(Work work) {
 Outcome runLine(Session& session, std::string_view line) {
   return asStatement([&] {
     cancellation::check();  // between the lines of a replay
-    intake(line, session);
+    parse(line, session);
   });
 }
 

@@ -39,7 +39,7 @@ class Session {
   DBEngine& engine() { return engine_; }
   const DBEngine& engine() const { return engine_; }
   // Where notices go; nothing is recorded in a piped run.
-  Notices& notices() { return ::notices(); }
+  Notices& notices() { return notices_; }
   // The files OPEN is replaying.
   ReplayStack& replays() { return replays_; }
   // The terminal statement whose word is `word`, when terminal statements are allowed; nullptr
@@ -54,6 +54,7 @@ class Session {
 
  private:
   DBEngine& engine_;
+  Notices notices_;
   ReplayStack replays_;
   std::span<const TerminalStatement> terminalStatements_;
 };

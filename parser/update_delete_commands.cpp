@@ -12,12 +12,15 @@
 // behind them is not read.
 
 // update -> NAME "SET" "(" { NAME "=" VALUE [","] } ")" ...
-TokenList updateCMD(TokenList tokens, Session&) {
+TokenList updateCMD(TokenList tokens, Session& session) {
   TokenReader reader(tokens);
   PRelation relation{std::string(reader.read())};
   if (!reader.accept("SET")) throw StatementRejected(messages::syntaxError(1));
+  auto noticeNoChange = [&] {
+    session.notices().report([] { return notice::NoDataChanged{"UPDATE"}; });
+  };
   if (!reader.accept("(")) {
-    notices().report(Notice::Cause::kNoDataChanged, {"UPDATE"});
+    noticeNoChange();
     return reader.rest();
   }
   std::vector<PAttribute> assignments;
@@ -31,15 +34,15 @@ TokenList updateCMD(TokenList tokens, Session&) {
     }
     reader.accept(",");
   }
-  notices().report(Notice::Cause::kNoDataChanged, {"UPDATE"});
+  noticeNoChange();
   return reader.rest();
 }
 
 // delete -> "FROM" NAME ...
-TokenList deleteCMD(TokenList tokens, Session&) {
+TokenList deleteCMD(TokenList tokens, Session& session) {
   TokenReader reader(tokens);
   if (!reader.accept("FROM")) throw StatementRejected(messages::syntaxError());
   PRelation relation{std::string(reader.peek())};  // FROM is never the last token: ";" is
-  notices().report(Notice::Cause::kNoDataChanged, {"DELETE FROM"});
+  session.notices().report([] { return notice::NoDataChanged{"DELETE FROM"}; });
   return reader.rest();
 }

@@ -6,22 +6,16 @@
 #include <string>
 #include <vector>
 
+#include "app/hints.h"
 #include "capture.h"
 #include "engine/db_engine.h"
-#include "parser/dispatch.h"
+#include "parser/session.h"
 #include "scratch_directory.h"
-#include "table/failure.h"
 
-// A failure shows the notice as its cause and details.
-void PrintTo(const Notice& notice, std::ostream* os) {
-  *os << "cause " << static_cast<int>(notice.cause) << " {";
-  for (const std::string& detail : notice.details) *os << " " << detail;
-  *os << " }";
-}
+// A failure shows the notice as its hint.
+void PrintTo(const Notice& notice, std::ostream* os) { *os << hintText(notice); }
 
 namespace {
-
-using Cause = Notice::Cause;
 
 // Statements run as typed, with notices enabled: S has an INTEGER column Id and a text column
 // Name; R and T have the same columns.
@@ -33,25 +27,17 @@ class NoticesTest : public testing::Test {
           " ( Id INTEGER , Name VARCHAR(8) ) PRIMARY KEY ( Id ) ;");
       run(std::string("INSERT INTO ") + name + " VALUES FROM ( 1 , \"a\" ) ;");
     }
-    notices().setEnabled(true);
-  }
-  void TearDown() override {
-    notices().take();
-    notices().setEnabled(false);
+    session_.notices().setEnabled(true);
   }
   void run(const std::string& line) {
-    captureOutput([&] {
-      try {
-        parse(line, engine_);
-      } catch (const FatalError&) {
-      }
-    });
+    captureOutput([&] { runLine(session_, line); });
   }
   std::vector<Notice> noticesOf(const std::string& line) {
     run(line);
-    return notices().take();
+    return session_.notices().take();
   }
   DBEngine engine_;
+  Session session_{engine_};
 };
 
 struct Case {
@@ -61,42 +47,39 @@ struct Case {
 
 TEST_F(NoticesTest, EachMistakeIsNoticedWithWhatTheHintNames) {
   const Case cases[] = {
-      {"show S ;", {{Cause::kCommandWordCase, {"show", "SHOW"}}}},
-      {"insert INTO S VALUES FROM ( 2 , \"b\" ) ;",
-       {{Cause::kCommandWordCase, {"insert", "INSERT"}}}},
-      {"quit ;", {{Cause::kNotAStatement, {"quit"}}}},
-      {"help ;", {{Cause::kCommandWordCase, {"help", "HELP"}}}},
-      {"SHOW S;", {{Cause::kSemicolonAttached, {"S;"}}}},
-      {"SHOW S", {{Cause::kNoFinalSemicolon, {"S"}}}},
-      {"SHOW Ss ;", {{Cause::kRelationNotStored, {"Ss", "S"}}}},
-      {"INSERT INTO Zz VALUES FROM ( 2 , \"b\" ) ;", {{Cause::kRelationNotStored, {"Zz"}}}},
-      {"X1 <- select ( Id == \"1\" ) Qqq ;", {{Cause::kRelationNotStored, {"Qqq"}}}},
-      {"X2 <- R + Zz ;", {{Cause::kRelationNotStored, {"Zz"}}}},
-      {"X3 <- ( Zz + R ) ;", {{Cause::kRelationNotStored, {"Zz"}}}},
+      {"show S ;", {notice::CommandWordCase{"show", "SHOW"}}},
+      {"insert INTO S VALUES FROM ( 2 , \"b\" ) ;", {notice::CommandWordCase{"insert", "INSERT"}}},
+      {"quit ;", {notice::NotAStatement{"quit"}}},
+      {"help ;", {notice::CommandWordCase{"help", "HELP"}}},
+      {"SHOW S;", {notice::SemicolonAttached{"S;"}}},
+      {"SHOW S", {notice::NoFinalSemicolon{"S"}}},
+      {"SHOW Ss ;", {notice::RelationNotStored{"Ss", {"S"}}}},
+      {"INSERT INTO Zz VALUES FROM ( 2 , \"b\" ) ;", {notice::RelationNotStored{"Zz", {}}}},
+      {"X1 <- select ( Id == \"1\" ) Qqq ;", {notice::RelationNotStored{"Qqq", {}}}},
+      {"X2 <- R + Zz ;", {notice::RelationNotStored{"Zz", {}}}},
+      {"X3 <- ( Zz + R ) ;", {notice::RelationNotStored{"Zz", {}}}},
       {"X4 <- select ( Nme == \"a\" ) S ;",
-       {{Cause::kAttributeNotFound, {"Nme", "S", "Id", "Name"}}}},
-      {"X5 <- project ( Id , Nme ) S ;", {{Cause::kAttributeNotFound, {"Nme", "S", "Id", "Name"}}}},
-      {"X6 <- select ( Id > 1 ) S ;", {{Cause::kUnquotedOperand, {"1"}}}},
+       {notice::AttributeNotFound{"Nme", "S", {"Id", "Name"}}}},
+      {"X5 <- project ( Id , Nme ) S ;", {notice::AttributeNotFound{"Nme", "S", {"Id", "Name"}}}},
+      {"X6 <- select ( Id > 1 ) S ;", {notice::UnquotedOperand{"1"}}},
       {"X7 <- select ( Name == \"Turkey Sandwich\" ) S ;",
-       {{Cause::kBlankInValue, {"\"Turkey", "Sandwich\""}}}},
-      {"X8 <- select ( Id = \"1\" ) S ;", {{Cause::kUnknownOperator, {"="}}}},
-      {"X9 <- select ( Id <> \"1\" ) S ;", {{Cause::kUnknownOperator, {"<>"}}}},
-      {"X10 <- select ( Id == \"1\" and Name == \"a\" ) S ;",
-       {{Cause::kUnknownConnective, {"and"}}}},
-      {"R <- S ;", {{Cause::kTargetExists, {"R"}}}},
-      {"X11 <- R + S - T ;", {{Cause::kTokensLeftOver, {"R + S", "- T"}}}},
-      {"X12 <- R + ( S - T ) * R ;", {{Cause::kTokensLeftOver, {"R + ( S - T )", "* R"}}}},
-      {"X13 <- R S ;", {{Cause::kTokensLeftOver, {"R", "S"}}}},
-      {"SHOW R + S ;", {{Cause::kTokensLeftOver, {"SHOW R", "+ S"}}}},
-      {"X14 <- SELECT ( Id == \"1\" ) S ;", {{Cause::kAlgebraWordCase, {"SELECT", "select"}}}},
+       {notice::BlankInValue{"\"Turkey", "Sandwich\""}}},
+      {"X8 <- select ( Id = \"1\" ) S ;", {notice::UnknownOperator{"="}}},
+      {"X9 <- select ( Id <> \"1\" ) S ;", {notice::UnknownOperator{"<>"}}},
+      {"X10 <- select ( Id == \"1\" and Name == \"a\" ) S ;", {notice::UnknownConnective{"and"}}},
+      {"R <- S ;", {notice::TargetExists{"R"}}},
+      {"X11 <- R + S - T ;", {notice::TokensLeftOver{"R + S", "- T", "R +", "S"}}},
+      {"X12 <- R + ( S - T ) * R ;", {notice::TokensLeftOver{"R + ( S - T )", "* R"}}},
+      {"X13 <- R S ;", {notice::TokensLeftOver{"R", "S"}}},
+      {"SHOW R + S ;", {notice::TokensLeftOver{"SHOW R", "+ S", "SHOW", "R"}}},
+      {"X14 <- SELECT ( Id == \"1\" ) S ;", {notice::AlgebraWordCase{"SELECT", "select"}}},
       {"X15 <- project ( Id ) ( select ( Id == \"1\" ) S ) ;",
-       {{Cause::kAlgebraWordAsRelation, {"select"}}}},
-      {"UPDATE S SET ( Name = \"b\" ) WHERE Id == 1 ;", {{Cause::kNoDataChanged, {"UPDATE"}}}},
-      {"DELETE FROM S WHERE Id == 1 ;", {{Cause::kNoDataChanged, {"DELETE FROM"}}}},
+       {notice::AlgebraWordAsRelation{"select"}}},
+      {"UPDATE S SET ( Name = \"b\" ) WHERE Id == 1 ;", {notice::NoDataChanged{"UPDATE"}}},
+      {"DELETE FROM S WHERE Id == 1 ;", {notice::NoDataChanged{"DELETE FROM"}}},
       {"INSERT INTO S VALUES FROM ( \"2\" , \"b\" ) ;",
-       {{Cause::kInsertType, {"\"2\"", "Id", "INTEGER"}}}},
-      {"INSERT INTO S VALUES FROM ( 2 , b ) ;",
-       {{Cause::kInsertType, {"b", "Name", "VARCHAR(8)"}}}},
+       {notice::InsertType{"\"2\"", "Id", "INTEGER"}}},
+      {"INSERT INTO S VALUES FROM ( 2 , b ) ;", {notice::InsertType{"b", "Name", "VARCHAR(8)"}}},
   };
   for (const Case& c : cases) EXPECT_EQ(noticesOf(c.line), c.notices) << c.line;
 }
@@ -126,8 +109,8 @@ TEST_F(NoticesTest, AReplayThatStopsSaysAtWhichLineAndHowManyFollow) {
   const std::string name = (scratch.path() / "replay").string();
   std::ofstream(name + ".txt") << "SHOW S ;\nshow S ;\nSHOW S ;\nSHOW S ;\n";
   EXPECT_EQ(noticesOf("OPEN " + name + " ;"),
-            (std::vector<Notice>{{Cause::kCommandWordCase, {"show", "SHOW"}},
-                                 {Cause::kReplayStopped, {name + ".txt", "2", "2"}}}));
+            (std::vector<Notice>{notice::CommandWordCase{"show", "SHOW"},
+                                 notice::ReplayStopped{name + ".txt", 2, 2}}));
 }
 
 TEST_F(NoticesTest, AReplayOfManyMistakesNoticesAScreenfulAndWhereItStopped) {
@@ -140,18 +123,14 @@ TEST_F(NoticesTest, AReplayOfManyMistakesNoticesAScreenfulAndWhereItStopped) {
   }
   std::vector<Notice> noticed = noticesOf("OPEN " + name + " ;");
   ASSERT_LE(noticed.size(), 21u);
-  EXPECT_EQ(noticed.back(), (Notice{Cause::kReplayStopped, {name + ".txt", "5001", "0"}}));
+  EXPECT_EQ(noticed.back(), Notice(notice::ReplayStopped{name + ".txt", 5001, 0}));
 }
 
 TEST(NoticesDisabledTest, NothingIsRecordedOutsideATerminal) {
   DBEngine engine;
-  captureOutput([&] {
-    try {
-      parse("show S ;", engine);
-    } catch (const FatalError&) {
-    }
-  });
-  EXPECT_TRUE(notices().take().empty());
+  Session session(engine);
+  captureOutput([&] { runLine(session, "show S ;"); });
+  EXPECT_TRUE(session.notices().take().empty());
 }
 
 }  // namespace

@@ -1,0 +1,22 @@
+#include <string>
+#include <utility>
+
+#include "engine/notices.h"
+#include "parser/commands.h"
+#include "parser/expression.h"
+#include "parser/parse_records.h"
+#include "parser/token_reader.h"
+
+// query -> NAME "<-" expression ";"
+TokenList query(TokenList tokens, Session& session) {
+  DBEngine& engine = session.engine();
+  PRelation target{std::string(tokens[0])};
+  bool targetExists = engine.isRelation(target.getName());
+  TokenReader reader(tokens, 2);
+  Relation value = expression(reader, session);
+  value.setTableName(target.getName());
+  engine.createTable(std::move(value));
+  if (targetExists)
+    session.notices().report([&] { return notice::TargetExists{target.getName()}; });
+  return reader.rest();
+}
