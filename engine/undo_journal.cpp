@@ -1,5 +1,7 @@
 #include "engine/undo_journal.h"
 
+#include <algorithm>
+
 void UndoJournal::start() {
   stop();
   active_ = true;
@@ -26,10 +28,22 @@ void UndoJournal::growing(std::size_t index, const Relation& relation) {
   for (const Attribute& column : relation.attributes()) counts_.push_back(column.valueCount());
 }
 
+namespace {
+
+// Room for `count` more, grown by doubling: a replay that removes relations one at a time costs
+// what its removals do, not their square.
+template <typename T>
+void makeRoom(std::vector<T>& notes, std::size_t count) {
+  std::size_t needed = notes.size() + count;
+  if (needed > notes.capacity()) notes.reserve(std::max(needed, 2 * notes.capacity()));
+}
+
+}  // namespace
+
 void UndoJournal::makeRoomForRemovals(std::size_t count) {
   if (!active_) return;
-  changes_.reserve(changes_.size() + count);
-  removed_.reserve(removed_.size() + count);
+  makeRoom(changes_, count);
+  makeRoom(removed_, count);
 }
 
 void UndoJournal::removed(std::size_t index, Relation relation) noexcept {
