@@ -1,4 +1,5 @@
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/integer.h"
@@ -41,16 +42,20 @@ std::vector<PAttribute> readColumns(TokenReader& tokens) {
 }
 
 // keys -> "PRIMARY" "KEY" "(" { [","] NAME } ")"; the "(" itself is read as the first name.
+// Each name marks every column that bears it, found through an index of the names.
 void readPrimaryKey(TokenReader& tokens, std::vector<PAttribute>& declarations) {
   if (!tokens.nextIs("PRIMARY") || !tokens.nextIs("KEY", 1)) return;
   tokens.read();
   tokens.read();
   if (!tokens.nextIs("(")) return;
+  std::unordered_multimap<std::string_view, PAttribute*> byName;
+  byName.reserve(declarations.size());
+  for (PAttribute& declaration : declarations)
+    byName.emplace(declaration.getPAttribute(), &declaration);
   while (tokens.peek() != ")") {
     tokens.accept(",");
-    std::string_view name = tokens.read();
-    for (PAttribute& declaration : declarations)
-      if (declaration.getPAttribute() == name) declaration.setPAttributeKey();
+    auto [first, last] = byName.equal_range(tokens.read());
+    for (auto named = first; named != last; ++named) named->second->setPAttributeKey();
   }
 }
 

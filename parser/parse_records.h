@@ -22,7 +22,7 @@ class PAttribute {
   void setPAttributeType(std::string type) { type_ = std::move(type); }
   void setPAttributeKey() { key_ = true; }
   void setPAttributeSize(std::int32_t size) { size_ = size; }
-  std::string getPAttribute() const { return name_; }
+  const std::string& getPAttribute() const { return name_; }
   std::string getPAttributeType() const { return type_; }
   bool getPAttributeKey() const { return key_; }
   std::int32_t getPAttributeSize() const { return size_; }
