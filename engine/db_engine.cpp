@@ -2,6 +2,10 @@
 
 #include <unistd.h>
 
+#include <limits>
+#include <unordered_map>
+#include <utility>
+
 #include "engine/condition.h"
 #include "engine/memory_budget.h"
 #include "engine/tuple_index.h"
@@ -211,15 +215,27 @@ void DBEngine::storeCommands(std::string_view line) {
 
 Relation DBEngine::projection(const std::vector<std::string_view>& names, const Relation& relation,
                               std::vector<std::string_view>* skipped) {
+  // The columns of each name, in their order, through an index: the first of the name, then
+  // each one's next of the same name.
+  const std::vector<Attribute>& all = relation.attributes();
+  constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
+  std::unordered_map<std::string_view, std::size_t> firstNamed;
+  std::vector<std::size_t> nextNamed(all.size(), kNone);
+  firstNamed.reserve(all.size());
+  for (std::size_t i = all.size(); i-- > 0;) {
+    auto [entry, added] = firstNamed.try_emplace(all[i].name(), i);
+    if (!added) nextNamed[i] = std::exchange(entry->second, i);
+  }
   std::vector<const Attribute*> picked;
   double bytes = 0;
   for (std::string_view name : names) {
     std::size_t before = picked.size();
-    for (const Attribute& column : relation.attributes())
-      if (column.name() == name) {
-        picked.push_back(&column);
-        bytes += column.storageBytes();
-      }
+    auto named = firstNamed.find(name);
+    for (std::size_t i = named == firstNamed.end() ? kNone : named->second; i != kNone;
+         i = nextNamed[i]) {
+      picked.push_back(&all[i]);
+      bytes += all[i].storageBytes();
+    }
     if (picked.size() == before && name != "," && skipped != nullptr) skipped->push_back(name);
   }
   checkResultFits(bytes, 0, "projection");
