@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "table/ascii_case.h"
+#include "table/cancellation.h"
 
 void Notices::add(Notice notice) {
   if (std::find(waiting_.begin(), waiting_.end(), notice) == waiting_.end())
@@ -15,18 +16,28 @@ std::vector<Notice> Notices::take() { return std::exchange(waiting_, {}); }
 
 namespace {
 
-// Insertions, deletions and substitutions that turn one into the other, case aside.
-std::size_t editDistance(std::string_view a, std::string_view b) {
-  std::vector<std::size_t> row(b.size() + 1);
-  std::iota(row.begin(), row.end(), std::size_t{0});
+// Insertions, deletions and substitutions that turn one into the other, case aside, when they
+// are at most `limit`; otherwise limit + 1. Only the cells within `limit` of the diagonal are
+// computed, and a row in which all are past it ends the count.
+std::size_t editDistanceWithin(std::string_view a, std::string_view b, std::size_t limit) {
+  std::size_t over = limit + 1;
+  if ((a.size() > b.size() ? a.size() - b.size() : b.size() - a.size()) > limit) return over;
+  std::vector<std::size_t> row(b.size() + 1, over);
+  std::iota(row.begin(), row.begin() + std::min(b.size(), limit) + 1, std::size_t{0});
   for (std::size_t i = 1; i <= a.size(); ++i) {
-    std::size_t diagonal = row[0];
-    row[0] = i;
-    for (std::size_t j = 1; j <= b.size(); ++j) {
+    cancellation::check();
+    std::size_t first = i > limit ? i - limit : 1;
+    std::size_t last = std::min(b.size(), i + limit);
+    std::size_t diagonal = row[first - 1];
+    row[first - 1] = first == 1 ? i : over;
+    std::size_t least = row[first - 1];
+    for (std::size_t j = first; j <= last; ++j) {
       std::size_t substitution = diagonal + (ascii::lowered(a[i - 1]) != ascii::lowered(b[j - 1]));
       diagonal = row[j];
-      row[j] = std::min({row[j] + 1, row[j - 1] + 1, substitution});
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, substitution, over});
+      least = std::min(least, row[j]);
     }
+    if (least > limit) return over;
   }
   return row[b.size()];
 }
@@ -48,14 +59,18 @@ notice::AttributeNotFound noColumn(std::string_view name, const Relation& relati
 std::vector<std::string> closestNames(std::string_view name,
                                       const std::vector<std::string_view>& candidates) {
   constexpr std::size_t kShown = 3;
-  // Names are short; one mistake in three characters still reads as the same name.
-  std::size_t allowed = std::max<std::size_t>(1, name.size() / 3);
+  // Names are short; one mistake in three characters still reads as the same name. A long one
+  // with more mistakes than a few is no longer the same name, whatever its length.
+  constexpr std::size_t kMostMistakes = 8;
+  std::size_t allowed = std::clamp<std::size_t>(name.size() / 3, 1, kMostMistakes);
   std::vector<std::pair<std::size_t, std::string_view>> near;
   for (std::string_view candidate : candidates) {
     if (candidate == name) continue;
-    std::size_t distance = editDistance(name, candidate);
-    if (distance <= allowed || (!name.empty() && ascii::startsIgnoringCase(candidate, name)))
-      near.emplace_back(distance, candidate);
+    // A name it begins with is as far as the letters it lacks.
+    bool begins = !name.empty() && ascii::startsIgnoringCase(candidate, name);
+    std::size_t distance =
+        begins ? candidate.size() - name.size() : editDistanceWithin(name, candidate, allowed);
+    if (begins || distance <= allowed) near.emplace_back(distance, candidate);
   }
   std::stable_sort(near.begin(), near.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });

@@ -134,3 +134,30 @@ TEST(NoticesDisabledTest, NothingIsRecordedOutsideATerminal) {
 }
 
 }  // namespace
+
+TEST(ClosestNamesTest, NamesWithinAFewMistakesOrBeginningSoComeClosestFirst) {
+  std::string longName(3200, 'q');
+  std::string oneSlip = longName;
+  oneSlip[1] = 'x';
+  std::string manySlips = longName;
+  for (std::size_t i = 0; i < 9; ++i) manySlips[2 + i * 300] = 'x';
+  std::string longer = longName + "s";
+  struct {
+    std::string name;
+    std::vector<std::string_view> candidates;
+    std::vector<std::string> closest;
+  } cases[] = {
+      {"Fod", {"Food", "Drink", "fOOd"}, {"Food", "fOOd"}},
+      {"Fo", {"Fooooood", "Food", "Fx"}, {"Fx", "Food", "Fooooood"}},
+      {"Menu", {"Menus", "Mean", "Menu", "Manu", "Venue"}, {"Menus", "Manu"}},
+      {"abcdefgh", {"badcfehg", "abcdefghijklmnopqrstuvwxyz"}, {"abcdefghijklmnopqrstuvwxyz"}},
+      {longName, {manySlips, oneSlip, longer}, {oneSlip, longer}},
+  };
+  // A long name is shown by its first letters and its length.
+  auto shown = [](std::vector<std::string> names) {
+    for (std::string& name : names) name = name.substr(0, 8) + std::to_string(name.size());
+    return names;
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(shown(closestNames(c.name, c.candidates)), shown(c.closest)) << c.name.substr(0, 8);
+}
