@@ -1,0 +1,120 @@
+#include "app/history_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "scratch_directory.h"
+
+namespace {
+
+// The k-th line that run `run` adds.
+std::string lineOf(char run, int k) {
+  std::string line{run};
+  return line.append(std::to_string(k));
+}
+
+TEST(HistoryFileTest, LocationFollowsTheEnvironment) {
+  using L = std::optional<std::string>;
+  EXPECT_EQ(HistoryFile::location("/tmp/h", "/s", "/home/p"), L("/tmp/h"));
+  EXPECT_EQ(HistoryFile::location("", "/s", "/home/p"), std::nullopt);  // empty turns it off
+  EXPECT_EQ(HistoryFile::location(std::nullopt, "/s", "/home/p"), L("/s/relsh/history"));
+  EXPECT_EQ(HistoryFile::location(std::nullopt, "rel", "/home/p"),
+            L("/home/p/.local/state/relsh/history"));  // a relative one is ignored
+  EXPECT_EQ(HistoryFile::location(std::nullopt, std::nullopt, "/home/p"),
+            L("/home/p/.local/state/relsh/history"));
+  EXPECT_EQ(HistoryFile::location(std::nullopt, std::nullopt, std::nullopt), std::nullopt);
+}
+
+// The directories are made, the file is its owner's alone, and lines come back oldest first,
+// without a repeat of the newest or a line too long to keep.
+TEST(HistoryFileTest, KeepsLinesForTheNextRun) {
+  ScratchDirectory scratch;
+  std::string path = (scratch.path() / "state/relsh/history").string();
+  HistoryFile history(path);
+  EXPECT_TRUE(history.lines().empty());
+  for (std::string line : {"SHOW Food ;", "SHOW Food ;", "", "HELP ;", "SHOW Food ;"})
+    EXPECT_TRUE(history.add(line));
+  EXPECT_TRUE(history.add(std::string(HistoryFile::kLongest + 1, 'x')));
+  EXPECT_EQ(HistoryFile(path).lines(),
+            (std::vector<std::string>{"SHOW Food ;", "HELP ;", "SHOW Food ;"}));
+  struct stat status;
+  ASSERT_EQ(::stat(path.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0600u);
+  ASSERT_EQ(::stat((scratch.path() / "state/relsh").c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0700u);
+}
+
+TEST(HistoryFileTest, KeepsTheNewestAndMendsTheMode) {
+  ScratchDirectory scratch;
+  std::string path = (scratch.path() / "history").string();
+  {
+    std::ofstream file(path);
+    for (std::size_t k = 0; k < HistoryFile::kKept + 10; ++k) file << "line " << k << '\n';
+    file << std::string(HistoryFile::kLongest + 1, 'y') << '\n';  // an overlong line read back
+  }
+  ::chmod(path.c_str(), 0644);
+  HistoryFile history(path);
+  std::vector<std::string> lines = history.lines();
+  ASSERT_EQ(lines.size(), HistoryFile::kKept);
+  EXPECT_EQ(lines.front(), "line 10");
+  ASSERT_TRUE(history.add("newest"));
+  lines = history.lines();
+  ASSERT_EQ(lines.size(), HistoryFile::kKept);
+  EXPECT_EQ(lines.front(), "line 11");
+  EXPECT_EQ(lines.back(), "newest");
+  struct stat status;
+  ASSERT_EQ(::stat(path.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0600u);
+}
+
+// Two runs adding at once: every line of both is there afterwards.
+TEST(HistoryFileTest, TwoRunsAtOnceLoseNothing) {
+  ScratchDirectory scratch;
+  std::string path = (scratch.path() / "history").string();
+  constexpr int kEach = 150;
+  std::vector<pid_t> children;
+  for (char run : {'a', 'b'}) {
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      HistoryFile history(path);
+      bool all = true;
+      for (int k = 0; k < kEach; ++k) all = history.add(lineOf(run, k)) && all;
+      ::_exit(all ? 0 : 1);
+    }
+    children.push_back(child);
+  }
+  for (pid_t child : children) {
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  std::vector<std::string> lines = HistoryFile(path).lines();
+  EXPECT_EQ(lines.size(), 2u * kEach);
+  for (char run : {'a', 'b'}) {
+    std::vector<std::string> own;
+    for (const std::string& line : lines)
+      if (line[0] == run) own.push_back(line);
+    ASSERT_EQ(own.size(), static_cast<std::size_t>(kEach));
+    for (int k = 0; k < kEach; ++k) EXPECT_EQ(own[k], lineOf(run, k));
+  }
+}
+
+TEST(HistoryFileTest, AFileThatCannotBeWrittenIsLeftAsItWas) {
+  ScratchDirectory scratch;
+  std::string path = (scratch.path() / "history").string();
+  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  EXPECT_FALSE(HistoryFile(path).add("SHOW Food ;"));
+  EXPECT_TRUE(HistoryFile(path).lines().empty());
+  struct stat status;
+  ASSERT_EQ(::lstat(path.c_str(), &status), 0);
+  EXPECT_TRUE(S_ISFIFO(status.st_mode));
+}
+
+}  // namespace
