@@ -13,7 +13,7 @@ Attribute column(const char* name, bool key, std::initializer_list<std::string_v
 
 }  // namespace
 
-void seedDemonstrationTables(DBEngine& engine) {
+Relation seedDemonstrationTables(DBEngine& engine) {
   engine.createTable("Food", {column("Breakfast", true, {"Pancakes", "Waffles", "Biscuits"}),
                               column("Lunch", false, {"Turkey Sandwich", "Caesar Salad", "Pizza"}),
                               column("Dinner", false, {"Steak", "Shrimp", "Ribs"})});
@@ -22,5 +22,5 @@ void seedDemonstrationTables(DBEngine& engine) {
                       column("MidnightSnack", false, {"HummusandCarrots", "PotatoChips"})});
   Relation food = engine.getTableFromName("Food");
   Relation moarFood = engine.getTableFromName("MoarFood");
-  engine.crossProduct(food, moarFood).display();
+  return engine.crossProduct(food, moarFood);
 }

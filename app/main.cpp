@@ -6,8 +6,10 @@
 #include <span>
 
 #include "app/demo_tables.h"
+#include "app/history_file.h"
 #include "app/options.h"
 #include "app/prompt_loop.h"
+#include "app/terminal_display.h"
 #include "app/terminal_input.h"
 #include "app/terminal_statements.h"
 #include "engine/db_engine.h"
@@ -17,29 +19,51 @@
 
 namespace {
 
-// The run the options ask for, from the terminal, -c TEXT or standard input. The terminal's
-// own statements are read at a terminal, and elsewhere with -x.
+// The settings the options start the session with.
+void applyOptions(const Options& options, Session& session) {
+  session.terminalStatementsAllowed = options.extended;
+  if (options.mode) session.settings.mode = *options.mode;
+  session.settings.trace = !options.quiet;
+  session.settings.timer = options.timer;
+  session.frame = outputFrame();
+}
+
+// The input the options ask for after the FILEs: the terminal, -c TEXT or standard input.
+// The terminal's own statements are read at a terminal, and elsewhere with -x.
+int runInput(const Options& options, Session& session) {
+  if (options.command) {
+    TextLines input(*options.command);
+    return runLines(input, session, /*atTerminal=*/false);
+  }
+  PipedInput input(/*prompt=*/!options.quiet);
+  int status = runLines(input, session, /*atTerminal=*/false);
+  return input.failed() ? 1 : status;
+}
+
 int run(const Options& options) {
   // The database lives as long as the process: taking a large catalogue apart relation by
   // relation just before exiting would cost about what building it did. Reachable from a
   // static, so that leak checkers know it is meant.
   static DBEngine& engine = *new DBEngine;
-  seedDemonstrationTables(engine);
   Session session(engine, terminalStatements());
-  session.terminalStatementsAllowed = options.extended;
-  if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
+  applyOptions(options, session);
+  bool atTerminal = !options.command && isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
+  if (atTerminal) {
     session.terminalStatementsAllowed = true;
-    TerminalInput input(engine, messages::kPrompt);
-    out() << messages::kBanner;
-    return runLines(input, session, /*atTerminal=*/true);
+    showAtTerminal(session);
   }
-  if (options.command) {
-    TextLines input(*options.command);
-    return runLines(input, session, /*atTerminal=*/false);
+  Relation product = seedDemonstrationTables(engine);
+  if (!options.quiet) session.display(product);
+  if (!atTerminal) {
+    if (std::optional<int> status = runFiles(options.files, session, /*atTerminal=*/false))
+      return *status;
+    return runInput(options, session);
   }
-  PipedInput input;
-  int status = runLines(input, session, /*atTerminal=*/false);
-  return input.failed() ? 1 : status;
+  TerminalInput input(engine, messages::kPrompt, HistoryFile::locationFromEnvironment());
+  out() << messages::kBanner;
+  if (std::optional<int> status = runFiles(options.files, session, /*atTerminal=*/true))
+    return *status;
+  return runLines(input, session, /*atTerminal=*/true);
 }
 
 // How the command line ends the run before it starts, if it does.

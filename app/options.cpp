@@ -17,21 +17,33 @@ struct OptionSpec {
   void (*apply)(Options&, std::string_view argument);
 };
 
-constexpr std::array<OptionSpec, 4> kOptions{{
+// "relsh: WHAT 'NAME'; relsh --help lists the options", and DETAIL after the name.
+[[noreturn]] void refuse(std::string_view what, std::string_view name,
+                         std::string_view detail = {}) {
+  throw UsageError("relsh: " + std::string(what) + " '" + std::string(name) + "'" +
+                   std::string(detail) + "; relsh --help lists the options");
+}
+
+void setMode(Options& options, std::string_view name) {
+  options.mode = displayModeNamed(name);
+  if (!options.mode) refuse("unknown display mode", name, " (" + displayModeNames() + ")");
+}
+
+constexpr std::array<OptionSpec, 7> kOptions{{
     {'c', "", "TEXT", "run the statements of TEXT, one a line, and end",
      [](Options& o, std::string_view text) { o.command = std::string(text); }},
-    {'x', "extended", "", "accept the terminal's own statements (HELP, ...) in a piped run too",
+    {'x', "extended", "", "accept the terminal's own statements (HELP, MODE, ...) when piped",
      [](Options& o, std::string_view) { o.extended = true; }},
+    {'\0', "mode", "NAME", "show relations in display mode NAME, as MODE NAME ; does", setMode},
+    {'\0', "quiet", "", "TRACE OFF, no start-up display; piped, no prompt either",
+     [](Options& o, std::string_view) { o.quiet = true; }},
+    {'\0', "timer", "", "TIMER ON: each statement's wall time after it",
+     [](Options& o, std::string_view) { o.timer = true; }},
     {'h', "help", "", "print this help and end",
      [](Options& o, std::string_view) { o.action = Options::Action::kHelp; }},
     {'\0', "version", "", "print the version and end",
      [](Options& o, std::string_view) { o.action = Options::Action::kVersion; }},
 }};
-
-[[noreturn]] void refuse(std::string_view what, std::string_view option) {
-  throw UsageError("relsh: " + std::string(what) + " '" + std::string(option) +
-                   "'; relsh --help lists the options");
-}
 
 const OptionSpec* findShort(char name) {
   for (const OptionSpec& spec : kOptions)
@@ -121,19 +133,14 @@ std::string optionColumn(const OptionSpec& spec) {
 
 }  // namespace
 
-Options parseOptions(std::span<const char* const> arguments) {
-  Options options = Reader(arguments).read();
-  // No FILE is replayed yet.
-  if (options.action == Options::Action::kRun && !options.files.empty())
-    refuse("unexpected argument", options.files.front());
-  return options;
-}
+Options parseOptions(std::span<const char* const> arguments) { return Reader(arguments).read(); }
 
 std::string usageText() {
   std::string text =
-      "Usage: relsh [OPTION]...\n"
-      "An interactive, in-memory relational database: the statements are read from the\n"
-      "terminal or from standard input, one a line.\n\n";
+      "Usage: relsh [OPTION]... [FILE]...\n"
+      "An interactive, in-memory relational database. Each FILE is replayed in order, as\n"
+      "OPEN replays a save file, then the statements are read from the terminal or from\n"
+      "standard input (with -c, from TEXT), one a line.\n\n";
   std::size_t width = 0;
   for (const OptionSpec& spec : kOptions) width = std::max(width, optionColumn(spec).size());
   auto line = [&](std::string column, std::string_view help) {
@@ -141,6 +148,8 @@ std::string usageText() {
     text.append(column).append(help).append("\n");
   };
   for (const OptionSpec& spec : kOptions) line(optionColumn(spec), spec.help);
+  line("  --", "end the options: the arguments after it are FILEs");
+  text.append("\nThe display modes: ").append(displayModeNames()).append(".\n");
   text.append(
       "\nExit status: 0 at the end of input and at EXIT ;, 1 after a fatal error of a piped\n"
       "run, 2 for a command line it cannot read. See relsh(1).\n");

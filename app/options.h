@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "table/display_modes.h"
+
 // What the command line asks for: relsh [OPTION]... [FILE]...
 struct Options {
   enum class Action { kRun, kHelp, kVersion };
@@ -15,11 +17,17 @@ struct Options {
   bool extended = false;
   // -c TEXT: the statements of TEXT, one a line, in place of the terminal or standard input.
   std::optional<std::string> command;
+  // --mode NAME: as MODE NAME ; would set it.
+  std::optional<DisplayMode> mode;
+  // --quiet: TRACE OFF ; from the start, no start-up display, and no prompt in a piped run.
+  bool quiet = false;
+  // --timer: TIMER ON ; from the start.
+  bool timer = false;
   // Replayed in order, each path as given, before the session goes on.
   std::vector<std::string> files;
 
   // True when nothing was given: the run is the plain one, byte for byte.
-  bool plain() const { return !extended && !command && files.empty(); }
+  bool plain() const { return !extended && !command && !mode && !quiet && !timer && files.empty(); }
 };
 
 // An unknown option or one without its argument; what() is the line for standard error.

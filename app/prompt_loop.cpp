@@ -3,9 +3,11 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <chrono>
 #include <variant>
 
 #include "app/hints.h"
+#include "app/view_statements.h"
 #include "engine/notices.h"
 
 namespace {
@@ -23,9 +25,10 @@ void printHints(Session& session, bool cancelled) {
 
 // A typed statement. The log keeps only what the database is made of: neither an abandoned nor
 // a cancelled statement stays in it.
-Outcome runTyped(Session& session, std::string_view line) {
+template <typename Statement>
+Outcome runTyped(Session& session, Statement statement) {
   UndoScope undo(session.engine());
-  Outcome outcome = runLine(session, line);
+  Outcome outcome = statement();
   if (outcome == Outcome::kFatal) undo.forgetNewestLine();
   if (outcome == Outcome::kCancelled) {
     undo.rollBack();
@@ -36,16 +39,40 @@ Outcome runTyped(Session& session, std::string_view line) {
   return outcome;
 }
 
+// One statement of the run, its time after it when TIMER ON ; asks; the exit status when it
+// ends the run.
+template <typename Statement>
+std::optional<int> runStatement(Session& session, bool atTerminal, Statement statement) {
+  auto started = std::chrono::steady_clock::now();
+  Outcome outcome = atTerminal ? runTyped(session, statement) : statement();
+  if (session.settings.timer) {
+    if (!out().atLineStart()) out() << '\n';
+    out() << timeTaken(std::chrono::steady_clock::now() - started);
+  }
+  if (outcome == Outcome::kExit) return 0;
+  if (outcome == Outcome::kFatal && !atTerminal) return 1;
+  return std::nullopt;
+}
+
 }  // namespace
 
 int runLines(LineSource& input, Session& session, bool atTerminal) {
   session.notices().setEnabled(atTerminal);
-  while (std::optional<std::string_view> line = nextLine(input)) {
-    Outcome outcome = atTerminal ? runTyped(session, *line) : runLine(session, *line);
-    if (outcome == Outcome::kExit) return 0;
-    if (outcome == Outcome::kFatal && !atTerminal) return 1;
-  }
+  while (std::optional<std::string_view> line = nextLine(input))
+    if (std::optional<int> status =
+            runStatement(session, atTerminal, [&] { return runLine(session, *line); }))
+      return *status;
   return 0;
+}
+
+std::optional<int> runFiles(const std::vector<std::string>& files, Session& session,
+                            bool atTerminal) {
+  session.notices().setEnabled(atTerminal);
+  for (const std::string& path : files)
+    if (std::optional<int> status =
+            runStatement(session, atTerminal, [&] { return runReplay(session, path); }))
+      return status;
+  return std::nullopt;
 }
 
 void makeRoomForDeepNesting() {

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "parser/line_reader.h"
 #include "parser/session.h"
@@ -12,12 +14,13 @@
 #include "table/output.h"
 
 // Piped or redirected input: the prompt before every line, even though nobody reads it, so that
-// the output is the same whoever drives us. Input that cannot be read is told on standard
-// error and ends the run as a failure.
+// the output is the same whoever drives us; --quiet leaves it out. Input that cannot be read is
+// told on standard error and ends the run as a failure.
 class PipedInput : public LineSource {
  public:
+  explicit PipedInput(bool prompt = true) : prompt_(prompt) {}
   std::optional<std::string_view> next() override {
-    out() << messages::kPrompt;
+    if (prompt_) out() << messages::kPrompt;
     std::optional<std::string_view> line = lines_.next();
     if (!line && failed()) reportOnStandardError(messages::kInputUnreadable, lines_.error());
     return line;
@@ -25,6 +28,7 @@ class PipedInput : public LineSource {
   bool failed() const { return lines_.error() != 0; }
 
  private:
+  bool prompt_;
   LineReader lines_{STDIN_FILENO, /*flushOutputFirst=*/true};
 };
 
@@ -49,6 +53,10 @@ class TextLines : public LineSource {
 // its statement, and its line leaves the command log; a cancelled statement is undone whole;
 // each statement's hints follow its output.
 int runLines(LineSource& input, Session& session, bool atTerminal);
+// Replays each FILE of the command line in order, each as a statement of its own, as runLines
+// runs a line. Answers the run's exit status when one of them ends the run.
+std::optional<int> runFiles(const std::vector<std::string>& files, Session& session,
+                            bool atTerminal);
 
 // Sub-expressions, comparisons and replays are each refused past 1000 levels; all three at once
 // need more than the usual 8 MB of stack in a sanitizer build. Raises the main thread's stack

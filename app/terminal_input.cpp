@@ -117,7 +117,8 @@ void useTerminalEncoding() {
 
 }  // namespace
 
-TerminalInput::TerminalInput(const DBEngine& engine, std::string_view prompt)
+TerminalInput::TerminalInput(const DBEngine& engine, std::string_view prompt,
+                             std::optional<std::string> historyPath)
     : engine_(engine), prompt_(prompt) {
   haveModesAtStart = tcgetattr(STDIN_FILENO, &modesAtStart) == 0;
   useTerminalEncoding();
@@ -127,6 +128,11 @@ TerminalInput::TerminalInput(const DBEngine& engine, std::string_view prompt)
   HistEventW event;
   history_w(history_, &event, H_SETSIZE, std::numeric_limits<int>::max());
   history_w(history_, &event, H_SETUNIQUE, 1);
+  if (historyPath) {
+    historyFile_.emplace(std::move(*historyPath));
+    for (const std::string& line : historyFile_->lines())
+      history_w(history_, &event, H_ENTER, widen(line).c_str());
+  }
 
   // No settings file is read (el_source is never called): the keys are these on every machine.
   el_set(editor_, EL_CLIENTDATA, this);
@@ -184,6 +190,7 @@ std::optional<std::string_view> TerminalInput::next() {
     if (tokenize(line_).empty()) continue;  // a fresh prompt and nothing else
     HistEventW event;
     history_w(history_, &event, H_ENTER, std::wstring(typed).c_str());
+    if (historyFile_) historyFile_->add(line_);
     cancellation::requested = 0;
     return line_;
   }

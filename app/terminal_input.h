@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/history_file.h"
 #include "app/typed_text.h"
 #include "engine/db_engine.h"
 #include "parser/line_reader.h"
@@ -17,13 +18,15 @@ struct historyW;
 // completion of what may come next (app/completion.h). Ctrl-C drops the line being typed and
 // prompts again; while a statement runs it raises cancellation::requested, and it never ends
 // the program. Every byte typed is kept, also one that is no character of the terminal's
-// encoding. No history or settings file is read or written.
+// encoding. The history starts with the lines of the history file, when there is one, and each
+// line typed is added to it; no settings file is read.
 //
 // REQUIRES: standard input and output are terminals; one instance at a time, since it owns
 // the process's SIGINT handling and the terminal's modes, which its destructor restores.
 class TerminalInput : public LineSource {
  public:
-  TerminalInput(const DBEngine& engine, std::string_view prompt);
+  TerminalInput(const DBEngine& engine, std::string_view prompt,
+                std::optional<std::string> historyPath = std::nullopt);
   ~TerminalInput();
   TerminalInput(const TerminalInput&) = delete;
   TerminalInput& operator=(const TerminalInput&) = delete;
@@ -45,6 +48,7 @@ class TerminalInput : public LineSource {
   std::string prompt_;
   editline* editor_ = nullptr;
   historyW* history_ = nullptr;
+  std::optional<HistoryFile> historyFile_;
   KeyDecoder decoder_;
   bool lineDropped_ = false;
   std::string line_;

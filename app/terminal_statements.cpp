@@ -3,11 +3,14 @@
 #include <array>
 
 #include "app/help.h"
+#include "app/view_statements.h"
 
 namespace {
 
 constexpr std::array kTerminalStatements{
-    TerminalStatement{"HELP", helpStatement},
+    TerminalStatement{"HELP", helpStatement},   TerminalStatement{"MODE", modeStatement},
+    TerminalStatement{"TRACE", traceStatement}, TerminalStatement{"TIMER", timerStatement},
+    TerminalStatement{"PAGER", pagerStatement},
 };
 
 }  // namespace

@@ -81,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   bounds.start = std::chrono::steady_clock::now();
   {
     DBEngine engine;
-    seedDemonstrationTables(engine);
+    seedDemonstrationTables(engine).display();
     Session session(engine);
     session.watch = checkBounds;
     try {

@@ -93,7 +93,7 @@ void watch(const TokenList& tokens) {
 // A run as main makes it of piped input, from an empty database.
 int runProgram() {
   DBEngine engine;
-  seedDemonstrationTables(engine);
+  seedDemonstrationTables(engine).display();
   Session session(engine);
   session.watch = watch;
   PipedInput input;

@@ -51,7 +51,10 @@ void noticeComparison(std::string_view op, Tokens rest, bool rightRead, Notices&
 // how many levels enclose this one.
 Relation level(Tokens tokens, const Relation& relation, Session& session, double held,
                std::size_t above) {
-  DBEngine& engine = session.engine();
+  bool trace = session.settings.trace;
+  auto traced = [&](const Relation& shown) {
+    if (trace) session.display(shown);
+  };
   if (tokens.size() < 3) return relation;
   if (stackRunningLow()) throw StatementRejected(messages::tooManyComparisons(above));
   const Attribute* left = relation.findAttribute(tokens[0]);
@@ -61,7 +64,8 @@ Relation level(Tokens tokens, const Relation& relation, Session& session, double
   }
   std::string_view op = tokens[1];
   Tokens rest = tokens.after(2);
-  for (std::string_view token : rest) out() << token << '\n';
+  if (trace)
+    for (std::string_view token : rest) out() << token << '\n';
 
   std::optional<ComparisonOperand> right = rightOperand(rest.front(), relation);
   noticeComparison(op, rest, right.has_value(), session.notices());
@@ -71,21 +75,21 @@ Relation level(Tokens tokens, const Relation& relation, Session& session, double
   // Every level keeps its result until the rest of the chain returns, so a long chain over a
   // large relation holds a copy per comparison: refuse it before the copies outgrow the machine.
   held += result.storageBytes();
-  engine.checkResultFits(held, 0, "condition", held);
+  session.engine().checkResultFits(held, 0, "condition", held);
 
   if (rest.empty()) return result;
   if (rest.front() == "&&") {
-    result.display();
+    traced(result);
     Relation chained = level(rest.after(1), result, session, held, above + 1);
-    chained.display();
+    traced(chained);
     return chained;
   }
   if (rest.front() == "||") {
     Relation other = level(rest.after(1), relation, session, held, above + 1);
-    result.display();
-    other.display();
-    Relation both = engine.setUnion(std::move(result), other);
-    both.display();
+    traced(result);
+    traced(other);
+    Relation both = session.engine().setUnion(std::move(result), other);
+    traced(both);
     return both;
   }
   return result;

@@ -29,11 +29,11 @@ TokenList showCMD(TokenList tokens, Session& session) {
       return leftOver(TokenReader(tokens), 1, "SHOW " + std::string(tokens.front()),
                       tokens.front());
     });
-    stored->display();
+    session.display(*stored);
     return withoutFirst(tokens);
   }
   TokenReader reader(tokens);
-  expression(reader, session).display();
+  session.display(expression(reader, session));
   return tokens;
 }
 

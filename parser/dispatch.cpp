@@ -48,12 +48,12 @@ std::optional<Notice> noFinalSemicolon(const TokenList& tokens) {
 void dispatch(TokenList tokens, Session& session) {
   for (const auto& [word, handler] : kCommands) {
     if (tokens.front() != word) continue;
-    out() << messages::kCommandEcho << word << '\n';
+    if (session.settings.trace) out() << messages::kCommandEcho << word << '\n';
     handler(tokens.after(1), session);
     return;
   }
   if (tokens.size() > 1 && tokens[1] == "<-") {
-    out() << messages::kQueryEcho;
+    if (session.settings.trace) out() << messages::kQueryEcho;
     query(tokens, session);
     return;
   }

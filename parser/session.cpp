@@ -3,6 +3,7 @@
 #include <new>
 
 #include "parser/dispatch.h"
+#include "parser/replay.h"
 #include "table/cancellation.h"
 #include "table/output.h"
 
@@ -11,6 +12,14 @@ const TerminalStatement* Session::terminalStatement(std::string_view word) const
   for (const TerminalStatement& statement : terminalStatements_)
     if (statement.word == word) return &statement;
   return nullptr;
+}
+
+void Session::display(const Relation& relation) {
+  // A table of its own starts a line of its own, also after a prompt that the trace no longer
+  // follows; the COLUMNS display runs on after a message, as it always has.
+  if (settings.mode != DisplayMode::kColumns && !out().atLineStart()) out() << '\n';
+  if (displayer) return displayer(relation);
+  render(relation, settings.mode, frame, out());
 }
 
 namespace {
@@ -38,6 +47,10 @@ Outcome runLine(Session& session, std::string_view line) {
     cancellation::check();  // between the lines of a replay
     parse(line, session);
   });
+}
+
+Outcome runReplay(Session& session, const std::string& path) {
+  return asStatement([&] { replay(path, session); });
 }
 
 std::optional<std::string_view> nextLine(LineSource& lines) {

@@ -3,6 +3,7 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "engine/db_engine.h"
@@ -10,6 +11,7 @@
 #include "parser/line_reader.h"
 #include "parser/replay.h"
 #include "parser/tokenizer.h"
+#include "table/display_modes.h"
 #include "table/failure.h"
 
 class Session;
@@ -24,7 +26,16 @@ struct TerminalStatement {
 
 // What the terminal's statements set for the statements after them. Plain fields, each with
 // its default; a setting is added here.
-struct Settings {};
+struct Settings {
+  // How SHOW and the trace show a relation.
+  DisplayMode mode = DisplayMode::kColumns;
+  // The statement echo, the condition trace and the relations a selection combines.
+  bool trace = true;
+  // Each statement's wall time after it.
+  bool timer = false;
+  // At a terminal, a display taller than the window goes through the pager.
+  bool pager = true;
+};
 
 // Everything a statement needs beyond its tokens, owned by the run and handed to every
 // statement, replayed ones too.
@@ -46,7 +57,13 @@ class Session {
   // otherwise.
   const TerminalStatement* terminalStatement(std::string_view word) const;
 
+  // Shows a relation in the display mode in force: through `displayer` when the program gave
+  // one (a terminal's window and pager), else on out() in `frame`.
+  void display(const Relation& relation);
+
   Settings settings;
+  DisplayFrame frame;
+  std::function<void(const Relation&)> displayer;
   // At a terminal: the terminal statements are read.
   bool terminalStatementsAllowed = false;
   // Called with the tokens of every line before it is logged or runs, replayed lines too.
@@ -63,6 +80,9 @@ class Session {
 // answers how it ended. Whatever ends a statement early is caught here alone, out of memory
 // included; its message is printed and the caller decides what follows.
 Outcome runLine(Session& session, std::string_view line);
+// Replays the file at `path`, as given, as OPEN replays a save file, as one statement: a FILE
+// of the command line. Answers how it ended.
+Outcome runReplay(Session& session, const std::string& path);
 // The next line of `lines`, empty at the end of its input. A line that cannot be read for want
 // of memory is refused as a statement is, with its message, and the line after it is read.
 std::optional<std::string_view> nextLine(LineSource& lines);

@@ -1,8 +1,9 @@
 """The command line of relsh: what each option does to a run, what it refuses, and that the
 run it starts reads the right input. Usage: command_line.py PROGRAM [GROUP...]"""
 
+import csv
+import io
 import os
-import re
 import subprocess
 import sys
 import tempfile
@@ -15,13 +16,28 @@ STARTUP = subprocess.run([PROGRAM], input=b"", capture_output=True,
                          check=True).stdout.removesuffix(PROMPT)
 
 
-def run(*arguments, stdin=b"", cwd=None):
+def run(*arguments, stdin=b"", cwd=None, files=None):
     """Runs the program with ARGUMENTS, STDIN piped in, in a scratch directory of its own
-    unless CWD is given."""
+    unless CWD is given, holding FILES (name: text) first."""
     with tempfile.TemporaryDirectory(prefix="relsh-cli-") as scratch:
+        where = cwd or scratch
+        for name, text in (files or {}).items():
+            with open(os.path.join(where, name), "w", encoding="utf-8") as file:
+                file.write(text)
         return subprocess.run([PROGRAM, *arguments], input=stdin, capture_output=True,
-                              cwd=cwd or scratch, timeout=60,
-                              env={**os.environ, "RELSH_HISTORY": ""})
+                              cwd=where, timeout=60, env={**os.environ, "RELSH_HISTORY": ""})
+
+
+# Values that CSV must quote, or that a careless writer would split; none holds a blank, as no
+# token does.
+AWKWARD = [["plain", "1"], ["a,b", "-2"], ['say"hi"', "3"], ['"', "40"], ["caf\u00e9\u732b", "5"],
+           [",,", "6"]]
+
+
+def awkward_script():
+    lines = ["CREATE TABLE A ( text VARCHAR(30) , n INTEGER ) ;"]
+    lines += [f'INSERT INTO A VALUES FROM ( "{text}" , {n} ) ;' for text, n in AWKWARD]
+    return lines
 
 
 class Refusals(unittest.TestCase):
@@ -33,7 +49,6 @@ class Refusals(unittest.TestCase):
             (["--bogus"], "--bogus"),
             (["-q"], "-q"),
             (["-x", "--nope=3", "file"], "--nope"),
-            (["-x", "file"], "file"),
             (["-c"], "-c"),
             (["--extended=1"], "--extended"),
         ]:
@@ -57,7 +72,7 @@ class Answers(unittest.TestCase):
                 self.assertEqual(result.returncode, 0)
                 self.assertEqual(result.stderr, b"")
                 text = result.stdout.decode()
-                self.assertTrue(text.startswith("Usage: relsh [OPTION]..."), text)
+                self.assertTrue(text.startswith("Usage: relsh [OPTION]... [FILE]...\n"), text)
                 for option in ["-c TEXT", "--extended", "--help", "--version"]:
                     self.assertIn(option, text)
                 self.assertNotIn(PROMPT.decode(), text)
@@ -89,7 +104,83 @@ class Runs(unittest.TestCase):
                 self.assertEqual(result.returncode, status)
                 self.assertNotIn(b"Command: SHOW", result.stdout)
 
+    def test_quiet_csv_is_the_results_alone_and_reads_back(self):
+        script = awkward_script() + ["SHOW A ;", "B <- select ( n > \"2\" && n < \"41\" ) A ;",
+                                     "SHOW B ;"]
+        result = run("--quiet", "--mode", "csv", stdin="\n".join(script).encode() + b"\n")
+        self.assertEqual(result.returncode, 0)
+        self.assertEqual(result.stderr, b"")
+        records = list(csv.reader(io.StringIO(result.stdout.decode(), newline="")))
+        header = ["text", "n"]
+        kept = [row for row in AWKWARD if 2 < int(row[1]) < 41]
+        self.assertEqual(records, [header, *AWKWARD, header, *kept])
+
+    def test_csv_with_the_trace_still_reads_back_its_rows(self):
+        result = run("--mode=CSV", stdin="\n".join(awkward_script() + ["SHOW A ;"]).encode())
+        self.assertEqual(result.returncode, 0)
+        records = list(csv.reader(io.StringIO(result.stdout.decode(), newline="")))
+        start = records.index(["text", "n"])
+        self.assertEqual(records[start + 1:start + 1 + len(AWKWARD)], AWKWARD)
+
+    def test_quiet_leaves_out_prompt_echo_trace_and_start_up(self):
+        script = b'S <- select ( Lunch == "Pizza" && Dinner == "Ribs" ) Food ;\nSHOW S ;\n'
+        quiet = run("--quiet", stdin=script)
+        self.assertEqual(quiet.returncode, 0)
+        self.assertEqual(quiet.stdout.decode(),
+                         "--------------------------\nS\n"
+                         "-------------\nBreakfast\nVARCHAR(20)\n\nBiscuits\n-------------\n"
+                         "-------------\nLunch\nVARCHAR(20)\n\nPizza\n-------------\n"
+                         "-------------\nDinner\nVARCHAR(20)\n\nRibs\n-------------\n"
+                         "--------------------------\n")
+
+    def test_timer_follows_each_statement(self):
+        result = run("--timer", "--quiet", stdin=b"SHOW Food ;\nX <- Food * Food ;\n")
+        times = [line for line in result.stdout.decode().splitlines() if line.startswith("Time: ")]
+        self.assertEqual(len(times), 2, result.stdout)
+        for line in times:
+            self.assertRegex(line, r"^Time: \d+\.\d{3} (ms|s)$")
+
+    def test_files_are_replayed_in_order_then_standard_input(self):
+        files = {"make.txt": "CREATE TABLE T ( a INTEGER ) ;\nINSERT INTO T VALUES FROM ( 1 ) ;\n",
+                 "more": "INSERT INTO T VALUES FROM ( 2 ) ;"}
+        with tempfile.TemporaryDirectory(prefix="relsh-cli-") as work:
+            result = run("--quiet", "--mode", "csv", "make.txt", "more",
+                         stdin=b"SHOW T ;\nSAVE all ;\n", files=files, cwd=work)
+            self.assertEqual(result.returncode, 0, result.stdout)
+            self.assertEqual(result.stdout, b"a\r\n1\r\n2\r\n")
+            # The FILEs are of the database's statements: SAVE writes them.
+            with open(os.path.join(work, "all.txt"), encoding="utf-8") as saved:
+                self.assertEqual(saved.read(), files["make.txt"] + files["more"] + "\n")
+        # A FILE ends the run, or not, as the same statements would from standard input.
+        for arguments, status, says in [
+            (["missing", "more"], 0, b"Failure to open: the file missing could not be read.\n"),
+            (["fatal.txt", "more"], 1, b"Not a valid command or query.\n"),
+            (["exit.txt", "more"], 0, b""),
+        ]:
+            with self.subTest(arguments=arguments):
+                result = run("--quiet", *arguments, "-c", "SHOW T ;",
+                             files={"fatal.txt": "CREATE TABLE T ( a INTEGER ) ;\nshow T ;\n",
+                                    "exit.txt": "CREATE TABLE T ( a INTEGER ) ;\nEXIT ;\n",
+                                    "more": "CREATE TABLE T ( a INTEGER ) ;\n"})
+                self.assertEqual(result.returncode, status)
+                self.assertEqual(result.stdout.startswith(says), True, result.stdout)
+                self.assertEqual(b"INTEGER" in result.stdout, status == 0 and says != b"",
+                                 result.stdout)
+
     def test_extended_takes_the_terminals_own_statements_when_piped(self):
+        result = run("-x", stdin=b"MODE TABLE ;\nTRACE OFF ;\nSHOW MoarFood ;\nMODE ;\n"
+                     b"MODE box ;\nTRACE maybe ;\nSHOW MoarFood ;\n")
+        self.assertEqual(result.returncode, 0)
+        rest = result.stdout[len(STARTUP):].decode()
+        self.assertIn(PROMPT.decode() + "\nMoarFood\n", rest)  # the table starts a line
+        self.assertIn("2 tuples\n", rest)
+        self.assertIn("The display mode is TABLE;", rest)
+        self.assertIn("Failure to set: box is no display mode; the modes are columns, table, "
+                      "markdown, csv or latex.\n", rest)
+        self.assertIn("Failure to set: the form is TRACE ON ; or TRACE OFF ;.\n", rest)
+        self.assertNotIn("Command: SHOW", rest)
+
+    def test_extended_takes_help_when_piped(self):
         plain = run(stdin=b"HELP ;\nSHOW Food ;\n")
         self.assertEqual(plain.returncode, 1)
         self.assertIn(b"Not a valid command or query.\n", plain.stdout)

@@ -6,11 +6,8 @@ set -euo pipefail
 relsh=$1
 tmux=$2
 
-root=$(mktemp -d)
-work=$root/work  # the program's working directory and its HOME
-mkdir "$work"
-tm() { "$tmux" -S "$root/tmux.sock" "$@"; }
-trap 'tm kill-server 2>/dev/null || true; rm -rf "$root"' EXIT
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+source "$here/tmux_lib.sh"
 
 # Read, this would make Tab insert a tab: the program must not read any settings file.
 printf 'bind ^I ed-insert\nrelsh:bind ^I ed-insert\n' >"$work/.editrc"
@@ -39,65 +36,9 @@ printf '%s\n' 'CREATE TABLE Early ( a INTEGER ) PRIMARY KEY ( a ) ;' 'show Early
 printf '%s\n' 'set -g status off' 'set -g history-limit 100000' 'set -g remain-on-exit on' \
   >"$root/tmux.conf"
 tm -f "$root/tmux.conf" new-session -d -x 120 -y 40 -c "$work" \
-  env -u LANG -u LC_CTYPE LC_ALL=C HOME="$work" EDITRC="$work/.editrc" \
+  env -u LANG -u LC_CTYPE LC_ALL=C HOME="$work" EDITRC="$work/.editrc" RELSH_HISTORY="$root/history" \
   sh -c 'trap : INT; "$0"; echo "$?" >"$1"' "$relsh" "$root/status"
 
-# The screen from the first line of its history, wrapped lines joined, without blanks at the
-# ends of lines and without empty lines.
-lines() { tm capture-pane -p -J -S - | sed 's/ *$//; /^$/d'; }
-fail() {
-  echo "FAIL: $*"
-  echo "---- screen ----"
-  tm capture-pane -p -J -S - || true
-  exit 1
-}
-wait_until() {  # DESCRIPTION COMMAND...
-  local what=$1 deadline=$((SECONDS + 30))
-  shift
-  until "$@"; do
-    ((SECONDS < deadline)) || fail "timed out waiting until $what"
-    sleep 0.05
-  done
-}
-last_is() { [[ "$(lines | tail -n 1)" == "$1" ]]; }
-before_last_is() { [[ "$(lines | tail -n 2 | head -n 1)" == "$1" ]]; }
-prompts() { lines | grep -c '^Enter DBMS Commands:' || true; }
-# The output of the statement run last: the lines between the last two prompts.
-output() {
-  lines | awk -v p="$prompt" 'index($0, p) == 1 {last = out; out = ""; next} {out = out $0 "\n"} END {printf "%s", last}'
-}
-# The visible screen only: a long display leaves more history than is worth reading each time.
-screen_last_is() { [[ "$(tm capture-pane -p | sed 's/ *$//; /^$/d' | tail -n 1)" == "$1" ]]; }
-now_ms() { date +%s%3N; }
-prompts_are() { [[ "$(prompts)" -eq "$1" ]]; }
-
-prompt='Enter DBMS Commands:'
-# Types TEXT, where each tab stands for the Tab key, and waits until the line reads SHOWN.
-type_line() {  # TEXT SHOWN
-  local text=$1 piece
-  while [[ -n $text ]]; do
-    piece=${text%%$'\t'*}
-    # tmux takes an argument that ends in ";" for the end of its command unless escaped.
-    [[ $piece == *';' ]] && piece="${piece%;}\\;"
-    [[ -z $piece ]] || tm send-keys -l -- "$piece"
-    [[ $text == *$'\t'* ]] || break
-    tm send-keys Tab
-    text=${text#*$'\t'}
-  done
-  wait_until "the line reads '$2'" last_is "$prompt $2"
-}
-# Presses KEY and waits for the next, empty prompt.
-press() {  # KEY
-  local count
-  count=$(prompts)
-  tm send-keys "$1"
-  wait_until "a fresh prompt follows $1" prompts_are $((count + 1))
-  wait_until "the prompt is empty" last_is "$prompt"
-}
-run() {  # TEXT SHOWN: types a statement and executes it
-  type_line "$1" "$2"
-  press Enter
-}
 
 wait_until "the first prompt" prompts_are 1
 banner='Type HELP ; for the statements and the stored relations; EXIT ; or Ctrl-D leaves.'
@@ -294,7 +235,8 @@ wait_until "the program has ended" test -s "$root/status"
 [[ "$(cat "$root/status")" == 0 ]] || fail "Ctrl-D: exit status $(cat "$root/status")"
 [[ "$(lines | grep "^$prompt" | tail -n 1)" == "$prompt ^D" ]] || fail "no '$prompt ^D' at the end"
 
-# Its only files are save files: no history or settings file was written.
+# Its only files are save files: no settings file was written, and the history went where
+# RELSH_HISTORY said.
 files=$(cd "$work" && ls -A | tr '\n' ' ')
 [[ $files == '.editrc big.txt long.txt replay.txt work.txt ' ]] ||
   fail "files in the working directory: $files"

@@ -26,6 +26,9 @@ TEST(OptionsTest, ReadsEachFormOfTheCommandLine) {
       {{"-xc", "-x"}, true, "-x", {}},  // an argument may begin with '-'
       {{"-c", ""}, false, "", {}},
       {{"-c", "one", "-c", "two"}, false, "two", {}},  // the last one counts
+      {{"a.txt", "-x", "b"}, true, std::nullopt, {"a.txt", "b"}},
+      {{"--", "-x", "--help"}, false, std::nullopt, {"-x", "--help"}},
+      {{"-"}, false, std::nullopt, {"-"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.arguments));
@@ -38,12 +41,26 @@ TEST(OptionsTest, ReadsEachFormOfTheCommandLine) {
   }
 }
 
+// The settings a run starts with, as the statements would set them.
+TEST(OptionsTest, ReadsTheSettings) {
+  Options options = read({"--mode", "csv", "--quiet"});
+  EXPECT_EQ(options.mode, DisplayMode::kCsv);
+  EXPECT_TRUE(options.quiet);
+  EXPECT_FALSE(options.timer);
+  options = read({"--mode=TABLE", "--timer", "--mode=Markdown"});
+  EXPECT_EQ(options.mode, DisplayMode::kMarkdown);
+  EXPECT_FALSE(options.quiet);
+  EXPECT_TRUE(options.timer);
+  EXPECT_FALSE(options.plain());
+}
+
 // -h and --version end the run before it starts, so what comes after them is never read.
 TEST(OptionsTest, HelpAndVersionStopTheReading) {
   EXPECT_EQ(read({"-h", "--no-such"}).action, Options::Action::kHelp);
   EXPECT_EQ(read({"-xh", "-c"}).action, Options::Action::kHelp);
   EXPECT_EQ(read({"a", "--help"}).action, Options::Action::kHelp);
   EXPECT_EQ(read({"--version", "-q"}).action, Options::Action::kVersion);
+  EXPECT_EQ(read({"--", "--help"}).action, Options::Action::kRun);
 }
 
 // The one line names the option as given and points at --help.
@@ -60,8 +77,11 @@ TEST(OptionsTest, RefusesWhatItCannotRead) {
       {{"-c"}, "relsh: an argument is missing after option '-c'; relsh --help lists the options"},
       {{"-x", "-c"},
        "relsh: an argument is missing after option '-c'; relsh --help lists the options"},
-      {{"-x", "--", "-x"}, "relsh: unexpected argument '-x'; relsh --help lists the options"},
-      {{"a.txt", "-x"}, "relsh: unexpected argument 'a.txt'; relsh --help lists the options"},
+      {{"--mode"},
+       "relsh: an argument is missing after option '--mode'; relsh --help lists the options"},
+      {{"--mode=box"},
+       "relsh: unknown display mode 'box' (columns, table, markdown, csv or latex); relsh --help "
+       "lists the options"},
       {{"--extended=yes"},
        "relsh: no argument is taken by option '--extended'; relsh --help lists the options"},
   };

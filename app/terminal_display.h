@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstddef>
+
+#include "parser/session.h"
+#include "table/display_modes.h"
+
+// Where the program's output is drawn: borders of box-drawing characters when the locale of
+// the environment is UTF-8 (LANG, LC_CTYPE, LC_ALL), ASCII otherwise; the window's width at a
+// terminal, none for a pipe or a file.
+DisplayFrame outputFrame();
+
+// The window's columns when standard output is a terminal, 0 otherwise.
+std::size_t windowColumns();
+
+// Makes the session show relations as a terminal wants them: fitted to the window as it is at
+// each display, and a display taller than the window through the pager ($PAGER, else less
+// told to quit when the text fits one screen, to pass colours through and to leave the screen
+// as it was) unless PAGER OFF ; said otherwise. COLUMNS, the display every run had before the
+// other modes, is never paged. A pager that cannot be started leaves the display on standard
+// output.
+void showAtTerminal(Session& session);

@@ -1,0 +1,74 @@
+#include "app/view_statements.h"
+
+#include <cstdio>
+#include <optional>
+#include <string_view>
+
+#include "table/ascii_case.h"
+#include "table/failure.h"
+#include "table/output.h"
+
+namespace {
+
+// The argument of WORD [ ARGUMENT ] ; empty when there is none.
+std::optional<std::string_view> argumentOf(const TokenList& tokens, std::string_view form) {
+  if (tokens.size() == 1) return std::nullopt;
+  if (tokens.size() == 2) return tokens[0];
+  throw StatementRejected("Failure to set: the form is " + std::string(form) + ".\n");
+}
+
+std::string_view onOff(bool on) { return on ? "ON" : "OFF"; }
+
+// WORD [ ON | OFF ] ; for the switch `setting`.
+void switchStatement(const TokenList& tokens, std::string_view word, bool& setting) {
+  std::string form = std::string(word) + " ON ; or " + std::string(word) + " OFF ;";
+  std::optional<std::string_view> argument = argumentOf(tokens, form);
+  if (!argument) {
+    out() << word << " is " << onOff(setting) << ".\n";
+    return;
+  }
+  if (ascii::sameIgnoringCase(*argument, std::string_view("ON")))
+    setting = true;
+  else if (ascii::sameIgnoringCase(*argument, std::string_view("OFF")))
+    setting = false;
+  else
+    throw StatementRejected("Failure to set: the form is " + form + ".\n");
+}
+
+}  // namespace
+
+void modeStatement(TokenList tokens, Session& session) {
+  std::optional<std::string_view> name = argumentOf(tokens, "MODE name ;");
+  if (!name) {
+    out() << "The display mode is " << displayModeName(session.settings.mode) << "; the modes are "
+          << displayModeNames() << ".\n";
+    return;
+  }
+  std::optional<DisplayMode> mode = displayModeNamed(*name);
+  if (!mode)
+    throw StatementRejected("Failure to set: " + std::string(*name) + " is no display mode; " +
+                            "the modes are " + displayModeNames() + ".\n");
+  session.settings.mode = *mode;
+}
+
+void traceStatement(TokenList tokens, Session& session) {
+  switchStatement(tokens, "TRACE", session.settings.trace);
+}
+
+void timerStatement(TokenList tokens, Session& session) {
+  switchStatement(tokens, "TIMER", session.settings.timer);
+}
+
+void pagerStatement(TokenList tokens, Session& session) {
+  switchStatement(tokens, "PAGER", session.settings.pager);
+}
+
+std::string timeTaken(std::chrono::steady_clock::duration elapsed) {
+  double milliseconds = std::chrono::duration<double, std::milli>(elapsed).count();
+  char text[64];
+  if (milliseconds < 1000)
+    std::snprintf(text, sizeof text, "Time: %.3f ms\n", milliseconds);
+  else
+    std::snprintf(text, sizeof text, "Time: %.3f s\n", milliseconds / 1000);
+  return text;
+}
