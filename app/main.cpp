@@ -14,6 +14,7 @@
 #include "app/terminal_statements.h"
 #include "engine/db_engine.h"
 #include "parser/session.h"
+#include "parser/sql_script.h"
 #include "table/messages.h"
 #include "table/output.h"
 
@@ -38,6 +39,16 @@ int runInput(const Options& options, Session& session) {
   PipedInput input(/*prompt=*/!options.quiet);
   int status = runLines(input, session, /*atTerminal=*/false);
   return input.failed() ? 1 : status;
+}
+
+// --sql FILE: the script alone on standard output, none of the run's own output.
+int writeSqlScript(const std::string& path) {
+  static DBEngine& engine = *new DBEngine;
+  seedDemonstrationTables(engine);
+  Session session(engine);
+  if (writeSqlScript(path, session)) return 0;
+  std::fprintf(stderr, "relsh: cannot read %s\n", path.c_str());
+  return 1;
 }
 
 int run(const Options& options) {
@@ -88,7 +99,9 @@ int main(int argc, char** argv) {
   signal(SIGPIPE, SIG_IGN);
   Options options;
   std::optional<int> answered = answerCommandLine(argc, argv, options);
-  int status = answered ? *answered : run(options);
+  int status = answered              ? *answered
+               : options.sqlScriptOf ? writeSqlScript(*options.sqlScriptOf)
+                                     : run(options);
   out().flush();
   return out().failed() ? 1 : status;
 }

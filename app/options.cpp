@@ -29,7 +29,7 @@ void setMode(Options& options, std::string_view name) {
   if (!options.mode) refuse("unknown display mode", name, " (" + displayModeNames() + ")");
 }
 
-constexpr std::array<OptionSpec, 7> kOptions{{
+constexpr std::array<OptionSpec, 8> kOptions{{
     {'c', "", "TEXT", "run the statements of TEXT, one a line, and end",
      [](Options& o, std::string_view text) { o.command = std::string(text); }},
     {'x', "extended", "", "accept the terminal's own statements (HELP, MODE, ...) when piped",
@@ -39,6 +39,8 @@ constexpr std::array<OptionSpec, 7> kOptions{{
      [](Options& o, std::string_view) { o.quiet = true; }},
     {'\0', "timer", "", "TIMER ON: each statement's wall time after it",
      [](Options& o, std::string_view) { o.timer = true; }},
+    {'\0', "sql", "FILE", "write save file FILE as an SQL script and end",
+     [](Options& o, std::string_view file) { o.sqlScriptOf = std::string(file); }},
     {'h', "help", "", "print this help and end",
      [](Options& o, std::string_view) { o.action = Options::Action::kHelp; }},
     {'\0', "version", "", "print the version and end",

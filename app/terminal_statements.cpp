@@ -4,14 +4,23 @@
 
 #include "app/help.h"
 #include "app/view_statements.h"
+#include "parser/teaching_commands.h"
 
 namespace {
 
+// clang-format off
 constexpr std::array kTerminalStatements{
-    TerminalStatement{"HELP", helpStatement},   TerminalStatement{"MODE", modeStatement},
-    TerminalStatement{"TRACE", traceStatement}, TerminalStatement{"TIMER", timerStatement},
+    TerminalStatement{"HELP", helpStatement},
+    TerminalStatement{"MODE", modeStatement},
+    TerminalStatement{"TRACE", traceStatement},
+    TerminalStatement{"TIMER", timerStatement},
     TerminalStatement{"PAGER", pagerStatement},
+    TerminalStatement{"EXPLAIN", explainStatement},
+    TerminalStatement{"LATEX", latexStatement},
+    TerminalStatement{"SQL", sqlStatement},
+    TerminalStatement{"COMPARE", compareStatement},
 };
+// clang-format on
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include "engine/condition.h"
 #include "engine/notices.h"
 #include "engine/stack.h"
+#include "parser/plan.h"
 #include "parser/tokenizer.h"
 #include "table/failure.h"
 #include "table/messages.h"
@@ -47,6 +48,31 @@ void noticeComparison(std::string_view op, Tokens rest, bool rightRead, Notices&
     notices.report([&] { return notice::UnknownConnective{next}; });
 }
 
+// What one level compared, for the plan: `right` is empty when its token stayed unread.
+void recordComparison(RecordedForm& form, const Tokens& tokens, const Relation& relation,
+                      const Attribute* left, const std::optional<ComparisonOperand>& right,
+                      const Relation& result) {
+  PlanComparison& c = form.node().comparison;
+  std::optional<Comparison> comparison = comparisonOf(tokens[1]);
+  c.left = tokens[0];
+  c.op = tokens[1];
+  c.right = tokens[2];
+  c.ordering =
+      comparison && *comparison != Comparison::kEqual && *comparison != Comparison::kNotEqual;
+  auto position = [&](const Attribute* column) {
+    return static_cast<int>(column - relation.attributes().data());
+  };
+  if (left) c.leftColumn = position(left);
+  if (right && right->column) c.rightColumn = position(right->column);
+  if (right && !right->column) c.literal = std::string(right->literal);
+  c.effect = !left         ? PlanComparison::Effect::kNoLeftColumn
+             : !right      ? PlanComparison::Effect::kUnreadRight
+             : !comparison ? PlanComparison::Effect::kUnknownOperator
+                           : PlanComparison::Effect::kFilters;
+  c.compared = result.tupleCount();
+  form.node().text = std::string(c.left) + " " + c.op + (right ? " " + c.right : "");
+}
+
 // `held`: the bytes of the results that the enclosing levels keep while this one runs; `above`:
 // how many levels enclose this one.
 Relation level(Tokens tokens, const Relation& relation, Session& session, double held,
@@ -55,7 +81,16 @@ Relation level(Tokens tokens, const Relation& relation, Session& session, double
   auto traced = [&](const Relation& shown) {
     if (trace) session.display(shown);
   };
-  if (tokens.size() < 3) return relation;
+  RecordedForm form(session.plan, PlanNode::Kind::kLevel);
+  if (tokens.size() < 3) {
+    if (form.recording()) {
+      form.node().comparison.effect = PlanComparison::Effect::kTooShort;
+      form.node().comparison.compared = relation.tupleCount();
+      for (std::string_view token : tokens)
+        form.node().text.append(form.node().text.empty() ? "" : " ").append(token);
+    }
+    return form.yields(relation);
+  }
   if (stackRunningLow()) throw StatementRejected(messages::tooManyComparisons(above));
   const Attribute* left = relation.findAttribute(tokens[0]);
   if (left == nullptr) {
@@ -71,28 +106,31 @@ Relation level(Tokens tokens, const Relation& relation, Session& session, double
   noticeComparison(op, rest, right.has_value(), session.notices());
   // Without a left column there is nothing to compare, so no tuple goes; the chain goes on.
   Relation result = left && right ? compare(relation, *left, op, *right) : relation;
+  if (form.recording()) recordComparison(form, tokens, relation, left, right, result);
   if (right) rest = rest.after(1);
   // Every level keeps its result until the rest of the chain returns, so a long chain over a
   // large relation holds a copy per comparison: refuse it before the copies outgrow the machine.
   held += result.storageBytes();
   session.engine().checkResultFits(held, 0, "condition", held);
 
-  if (rest.empty()) return result;
+  if (rest.empty()) return form.yields(std::move(result));
   if (rest.front() == "&&") {
+    if (form.recording()) form.node().comparison.connective = "&&";
     traced(result);
     Relation chained = level(rest.after(1), result, session, held, above + 1);
     traced(chained);
-    return chained;
+    return form.yields(std::move(chained));
   }
   if (rest.front() == "||") {
+    if (form.recording()) form.node().comparison.connective = "||";
     Relation other = level(rest.after(1), relation, session, held, above + 1);
     traced(result);
     traced(other);
     Relation both = session.engine().setUnion(std::move(result), other);
     traced(both);
-    return both;
+    return form.yields(std::move(both));
   }
-  return result;
+  return form.yields(std::move(result));
 }
 
 }  // namespace

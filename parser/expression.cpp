@@ -10,6 +10,7 @@
 #include "engine/stack.h"
 #include "parser/condition_evaluator.h"
 #include "parser/parse_records.h"
+#include "parser/plan.h"
 #include "table/ascii_case.h"
 #include "table/failure.h"
 #include "table/messages.h"
@@ -36,9 +37,16 @@ std::string_view algebraWordInOtherCase(std::string_view token) {
 
 bool isOperator(std::string_view token) { return token == "+" || token == "-" || token == "*"; }
 
+std::string joined(const TokenList& tokens) {
+  std::string text;
+  for (std::string_view token : tokens) text.append(text.empty() ? "" : " ").append(token);
+  return text;
+}
+
 class Evaluator {
  public:
-  explicit Evaluator(Session& session) : session_(session), engine_(session.engine()) {}
+  explicit Evaluator(Session& session)
+      : session_(session), engine_(session.engine()), plan_(session.plan) {}
 
   Relation evaluate(TokenReader& tokens, int depth) {
     // Past 1000 levels, or sooner when the stack would not hold one more.
@@ -61,7 +69,8 @@ class Evaluator {
       });
     else
       noticeOperand(first);
-    return defaultResult();
+    RecordedForm form(plan_, PlanNode::Kind::kNothing);
+    return nothing(form, first);
   }
 
  private:
@@ -73,32 +82,49 @@ class Evaluator {
 
   // Applies `use` to the operand after a select or project list; the default result when the
   // operand is neither a stored relation nor "(".
+  // The default result, recorded in place of the form: no form took `token`.
+  static Relation nothing(RecordedForm& form, std::string_view token) {
+    if (form.recording()) {
+      form.node().kind = PlanNode::Kind::kNothing;
+      form.node().name = std::string(token);
+      form.node().children.clear();
+    }
+    return form.yields(defaultResult());
+  }
+
   template <typename Use>
-  Relation withOperand(TokenReader& tokens, int depth, Use use) {
+  Relation withOperand(RecordedForm& form, TokenReader& tokens, int depth, Use use) {
     std::string_view operand = tokens.peek();
     if (const Relation* stored = engine_.findRelation(operand)) {
       tokens.read();
-      return use(*stored);
+      recordStored(plan_, *stored);
+      return form.yields(use(*stored));
     }
-    if (operand == "(") return use(subExpression(tokens, depth));
+    if (operand == "(") return form.yields(use(subExpression(tokens, depth)));
     noticeOperand(operand);
-    return defaultResult();
+    return nothing(form, operand);
   }
 
   Relation selection(TokenReader& tokens, int depth) {
+    RecordedForm form(plan_, PlanNode::Kind::kSelect);
     tokens.read();
-    if (!tokens.accept("(")) return defaultResult();
+    if (!tokens.accept("(")) return nothing(form, "select");
     TokenList conditionList = tokens.readUntilClosed();
-    return withOperand(tokens, depth, [&](const Relation& operand) {
+    if (form.recording()) form.node().text = joined(conditionList);
+    return withOperand(form, tokens, depth, [&](const Relation& operand) {
       return condition(conditionList, operand, session_);
     });
   }
 
   Relation projection(TokenReader& tokens, int depth) {
+    RecordedForm form(plan_, PlanNode::Kind::kProject);
     tokens.read();
     if (!tokens.accept("(")) throw FatalError(std::string(messages::kProjectionSyntax));
     TokenList names = tokens.readUntilClosed();
-    return withOperand(tokens, depth, [&](const Relation& operand) {
+    if (form.recording())
+      for (std::string_view name : names)
+        if (name != ",") form.node().names.emplace_back(name);
+    return withOperand(form, tokens, depth, [&](const Relation& operand) {
       std::vector<std::string_view> skipped;
       Relation value = engine_.projection(std::vector<std::string_view>(names.begin(), names.end()),
                                           operand, &skipped);
@@ -110,6 +136,7 @@ class Evaluator {
 
   // rename ( a , b ) R: commas are optional separators; the token after one is always a name.
   Relation renaming(TokenReader& tokens, int depth) {
+    RecordedForm form(plan_, PlanNode::Kind::kRename);
     tokens.read();
     if (!tokens.accept("(")) throw FatalError(std::string(messages::kRenameSyntax));
     std::vector<std::string_view> names;
@@ -118,15 +145,17 @@ class Evaluator {
       names.push_back(tokens.read());
     }
     tokens.read();
+    if (form.recording()) form.node().names.assign(names.begin(), names.end());
     std::string_view operand = tokens.peek();
     if (const Relation* stored = engine_.findRelation(operand)) {
       tokens.read();
+      recordStored(plan_, *stored);
       engine_.checkResultFits(stored->storageBytes(), 0, "rename");
-      return engine_.rename(names, *stored);
+      return form.yields(engine_.rename(names, *stored));
     }
-    if (tokens.accept("(")) return engine_.rename(names, subExpression(tokens, depth));
+    if (tokens.accept("(")) return form.yields(engine_.rename(names, subExpression(tokens, depth)));
     noticeOperand(operand);
-    return defaultResult();
+    return nothing(form, operand);
   }
 
   // NAME [ op right ]: without an operator the value is a copy of the relation. `name` is
@@ -138,24 +167,40 @@ class Evaluator {
       // A left operand that is no stored relation has its own notice already.
       if (engine_.isRelation(name)) noticeUnread(tokens, 0, std::string(name), name);
       engine_.checkResultFits(left.storageBytes(), 0, "copy");
+      recordLeft(name, left);
       return left;
     }
     tokens.read();
+    RecordedForm form(plan_, op == "+"   ? PlanNode::Kind::kUnion
+                             : op == "-" ? PlanNode::Kind::kDifference
+                                         : PlanNode::Kind::kProduct);
+    recordLeft(name, left);
     std::string_view right = tokens.peek();
     auto read = [&] {
       return std::string(name) + " " + std::string(op) + " " + std::string(right);
     };
     if (const Relation* stored = engine_.findRelation(right)) {
       noticeUnread(tokens, 1, read(), right);
-      return apply(op, left, *stored);
+      recordStored(plan_, *stored);
+      return form.yields(apply(form, op, left, *stored));
     }
     if (right == "(") {
-      Relation value = apply(op, left, subExpression(tokens, depth));
+      Relation value = apply(form, op, left, subExpression(tokens, depth));
       notices().report([&] { return unreadAfterParenthesis(tokens, read()); });
-      return value;
+      return form.yields(std::move(value));
     }
     noticeOperand(right);
-    return defaultResult();
+    return nothing(form, right);
+  }
+
+  // The left operand of an operator form: `name` as written, and what it stood for.
+  void recordLeft(std::string_view name, const Relation& left) {
+    if (plan_ == nullptr) return;
+    if (engine_.isRelation(name)) return recordStored(plan_, left);
+    RecordedForm form(plan_, PlanNode::Kind::kStandIn);
+    form.node().name = std::string(name);
+    form.node().standIn = left.tableName();
+    form.done(left);
   }
 
   void noticeUnread(const TokenReader& tokens, std::size_t ahead, std::string read,
@@ -190,10 +235,11 @@ class Evaluator {
     return operatorForm(name, engine_.getTableFromName(name), tokens, depth);
   }
 
-  Relation apply(std::string_view op, const Relation& left, const Relation& right) {
-    if (op == "+") return engine_.setUnion(left, right);
-    if (op == "-") return engine_.setDiff(left, right);
-    return engine_.crossProduct(left, right);
+  Relation apply(RecordedForm& form, std::string_view op, const Relation& left,
+                 const Relation& right) {
+    if (op == "*") return engine_.crossProduct(left, right);
+    if (form.recording()) form.node().refused = !left.sameAttributeNames(right);
+    return op == "+" ? engine_.setUnion(left, right) : engine_.setDiff(left, right);
   }
 
   // An operand that is neither stored nor "(" leaves the default result; ";" means the
@@ -206,6 +252,7 @@ class Evaluator {
 
   Session& session_;
   DBEngine& engine_;
+  PlanRecorder* plan_;
 };
 
 }  // namespace

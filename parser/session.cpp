@@ -24,29 +24,42 @@ void Session::display(const Relation& relation) {
 
 namespace {
 
-// The one place a statement's failure becomes its outcome.
+// The one place a statement's failure becomes its outcome. Its message is printed, or given
+// to `message` when there is one.
 template <typename Work>
-Outcome asStatement(Work work) {
+Outcome asStatement(Work work, std::string* message = nullptr) {
+  auto report = [&](const StatementFailure& failure) {
+    if (message != nullptr)
+      *message = failure.message();
+    else
+      out() << failure.message();
+    return failure.kind();
+  };
   try {
     work();
     return Outcome::kDone;
   } catch (const StatementFailure& failure) {
-    out() << failure.message();
-    return failure.kind();
+    return report(failure);
   } catch (const std::bad_alloc&) {
-    OutOfMemory failure;
-    out() << failure.message();
-    return failure.kind();
+    return report(OutOfMemory());
   }
+}
+
+Outcome runLine(Session& session, std::string_view line, std::string* failure) {
+  return asStatement(
+      [&] {
+        cancellation::check();  // between the lines of a replay
+        parse(line, session);
+      },
+      failure);
 }
 
 }  // namespace
 
-Outcome runLine(Session& session, std::string_view line) {
-  return asStatement([&] {
-    cancellation::check();  // between the lines of a replay
-    parse(line, session);
-  });
+Outcome runLine(Session& session, std::string_view line) { return runLine(session, line, nullptr); }
+
+Outcome runLine(Session& session, std::string_view line, std::string& failure) {
+  return runLine(session, line, &failure);
 }
 
 Outcome runReplay(Session& session, const std::string& path) {

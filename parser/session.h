@@ -9,6 +9,7 @@
 #include "engine/db_engine.h"
 #include "engine/notices.h"
 #include "parser/line_reader.h"
+#include "parser/plan.h"
 #include "parser/replay.h"
 #include "parser/tokenizer.h"
 #include "table/display_modes.h"
@@ -68,6 +69,8 @@ class Session {
   bool terminalStatementsAllowed = false;
   // Called with the tokens of every line before it is logged or runs, replayed lines too.
   std::function<void(const TokenList&)> watch;
+  // When set, each expression a statement evaluates records its tree here.
+  PlanRecorder* plan = nullptr;
 
  private:
   DBEngine& engine_;
@@ -80,6 +83,8 @@ class Session {
 // answers how it ended. Whatever ends a statement early is caught here alone, out of memory
 // included; its message is printed and the caller decides what follows.
 Outcome runLine(Session& session, std::string_view line);
+// The same, with the message of a failure given to `failure` instead of printed.
+Outcome runLine(Session& session, std::string_view line, std::string& failure);
 // Replays the file at `path`, as given, as OPEN replays a save file, as one statement: a FILE
 // of the command line. Answers how it ended.
 Outcome runReplay(Session& session, const std::string& path);

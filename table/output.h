@@ -15,11 +15,13 @@ class Output {
   explicit Output(int fd = 1) : fd_(fd) {}
 
   Output& operator<<(std::string_view text) {
+    if (muted_) return *this;
     buffer_.append(text);
     if (buffer_.size() >= kSpillSize) flush();
     return *this;
   }
   Output& operator<<(char c) {
+    if (muted_) return *this;
     buffer_.push_back(c);
     if (buffer_.size() >= kSpillSize) flush();
     return *this;
@@ -37,6 +39,10 @@ class Output {
   void flush();
   // True when some output could not be written for another reason than a reader gone away.
   bool failed() const { return failed_; }
+  // While muted, whatever is written is dropped: a statement that only describes an
+  // evaluation keeps the evaluation's own trace off the screen.
+  void setMuted(bool muted) { muted_ = muted; }
+  bool muted() const { return muted_; }
   // True when nothing has been written yet or the last byte written is an end of line: a
   // prompt printed now starts a line of its own.
   bool atLineStart() const { return (buffer_.empty() ? lastFlushed_ : buffer_.back()) == '\n'; }
@@ -47,9 +53,22 @@ class Output {
   std::string buffer_;
   char lastFlushed_ = '\n';
   bool failed_ = false;
+  bool muted_ = false;
 };
 
 // Writes `what` and the description of `error` as a line on standard error, without allocating.
 void reportOnStandardError(std::string_view what, int error);
 
 Output& out();
+
+// Mutes out() for its scope.
+class MutedOutput {
+ public:
+  MutedOutput() : was_(out().muted()) { out().setMuted(true); }
+  ~MutedOutput() { out().setMuted(was_); }
+  MutedOutput(const MutedOutput&) = delete;
+  MutedOutput& operator=(const MutedOutput&) = delete;
+
+ private:
+  bool was_;
+};

@@ -1,0 +1,124 @@
+#include "parser/explain.h"
+
+#include <cstdio>
+#include <string>
+
+#include "table/output.h"
+
+namespace {
+
+std::string tuples(std::size_t count) {
+  return std::to_string(count) + (count == 1 ? " tuple" : " tuples");
+}
+
+std::string milliseconds(double ms) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.3f ms", ms);
+  return text;
+}
+
+std::string joined(const std::vector<std::string>& names, std::string_view between) {
+  std::string text;
+  for (const std::string& name : names) text.append(text.empty() ? "" : between).append(name);
+  return text;
+}
+
+// Why a level of a condition compares nothing, or empty when it compares.
+std::string keepsAll(const PlanComparison& c, const std::string& text) {
+  switch (c.effect) {
+    case PlanComparison::Effect::kFilters:
+      return {};
+    case PlanComparison::Effect::kTooShort:
+      return "\"" + text + "\" is too short for a comparison: keeps every tuple";
+    case PlanComparison::Effect::kNoLeftColumn:
+      return "no column " + c.left + ": keeps every tuple";
+    case PlanComparison::Effect::kUnreadRight:
+      return c.right + " is neither a column nor a quoted value: keeps every tuple";
+    case PlanComparison::Effect::kUnknownOperator:
+      return c.op + " is no comparison: keeps every tuple";
+  }
+  return {};
+}
+
+std::string label(const PlanNode& node) {
+  using Kind = PlanNode::Kind;
+  switch (node.kind) {
+    case Kind::kStored:
+      return node.name + " (stored)";
+    case Kind::kStandIn:
+      return "( " + node.name + " : not stored, " +
+             (node.standIn.empty() ? std::string("and nothing is stored to stand in")
+                                   : "the first stored relation " + node.standIn + " stands in");
+    case Kind::kNothing:
+      return node.name.empty() || node.name == ";"
+                 ? std::string("nothing: the statement ends before an expression")
+                 : "nothing: no form reads " + node.name;
+    case Kind::kSelect:
+      return "select ( " + groupedCondition(node) + " )";
+    case Kind::kLevel: {
+      const PlanComparison& c = node.comparison;
+      std::string why = keepsAll(c, node.text);
+      std::string text = why.empty() ? node.text + ": keeps " + tuples(c.compared) : why;
+      if (c.connective == "&&") return text + ", then && on them";
+      if (c.connective == "||") return text + ", then || with the same input";
+      return text;
+    }
+    case Kind::kProject:
+      return "project ( " + joined(node.names, " , ") + " )";
+    case Kind::kRename:
+      return "rename ( " + joined(node.names, " , ") + " )";
+    case Kind::kUnion:
+      return node.refused ? "+ union refused, the column names differ: the left operand"
+                          : "+ union";
+    case Kind::kDifference:
+      return node.refused ? "- difference refused, the column names differ: the left operand"
+                          : "- difference";
+    case Kind::kProduct:
+      return "* cross product";
+  }
+  return {};
+}
+
+std::string value(const PlanNode& node) {
+  std::string columns;
+  for (const PlanColumn& column : node.columns)
+    columns.append(columns.empty() ? "" : " , ").append(column.name + " " + column.type);
+  return node.valueName + " ( " + columns + (columns.empty() ? ")" : " )") + ", " +
+         tuples(node.tuples) + ", " + milliseconds(node.milliseconds);
+}
+
+void printNode(const PlanNode& node, const std::string& lead, const std::string& below,
+               Session* steps) {
+  out() << lead << label(node) << "  ->  " << value(node) << '\n';
+  if (steps && node.firstTuples) {
+    steps->display(*node.firstTuples);
+    if (std::size_t shown = node.firstTuples->tupleCount(); shown < node.tuples)
+      out() << "(the first " << tuples(shown) << " of " << node.tuples << ")\n";
+  }
+  for (std::size_t i = 0; i < node.children.size(); ++i) {
+    bool last = i + 1 == node.children.size();
+    printNode(node.children[i], below + (last ? "\u2514\u2500 " : "\u251c\u2500 "),
+              below + (last ? "   " : "\u2502  "), steps);
+  }
+}
+
+void appendGrouped(const PlanNode& level, std::string& text) {
+  text += level.text;
+  const std::string& connective = level.comparison.connective;
+  if (connective.empty() || level.children.empty()) return;
+  const PlanNode& rest = level.children.front();
+  bool mixed = !rest.comparison.connective.empty() && rest.comparison.connective != connective;
+  text += " " + connective + (mixed ? " ( " : " ");
+  appendGrouped(rest, text);
+  if (mixed) text += " )";
+}
+
+}  // namespace
+
+std::string groupedCondition(const PlanNode& selection) {
+  std::string text;
+  if (selection.children.size() > 1) appendGrouped(selection.children[1], text);
+  return text;
+}
+
+void printPlanTree(const PlanNode& root, Session* steps) { printNode(root, "", "", steps); }

@@ -1,0 +1,286 @@
+#!/usr/bin/env python3
+"""relsh's SQL against the engines it targets, on the random sessions of sessions.py.
+
+Each session is written as a save file. relsh OPENs it, shows every relation and prints the
+SQL statement of every query; `relsh --sql` turns the file into a script. sqlite3 and a
+PostgreSQL server started here (a cluster of its own in a temporary directory, on a Unix
+socket only, run by a user that is not root, stopped and removed at the end) run the script and
+each query, and every relation must come back with relsh's column names, its tuples as a
+multiset and in order.
+
+    python3 engines.py RELSH --sqlite3 PROGRAM --pg-bin DIR --psql PROGRAM [--seed N]
+                       [--cases N] [--plant FAULT]
+
+With --plant FAULT the SQL is made wrong on purpose before the engines run it, and the run
+passes only when some case then disagrees: it shows that the comparison would catch that
+fault in the translation.
+"""
+
+import argparse
+import contextlib
+import os
+import pwd
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+sys.dont_write_bytecode = True  # nothing of a run is left in the checkout
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import difftest  # noqa: E402
+import sessions  # noqa: E402
+
+ORDER = '"tuple order"'
+MARK = "relsh-engines-mark"
+
+
+# ---------------------------------------------------------------- planted faults
+
+def union_keeps_second_duplicates(sql):
+    return sql.replace("WHERE n = 1 AND NOT EXISTS", "WHERE NOT EXISTS")
+
+
+DIFFERENCE = re.compile(r'SELECT \* FROM ("[^"]+") AS t WHERE NOT EXISTS '
+                        r'\(SELECT 1 FROM ("[^"]+") AS o WHERE ([^)]*)\)')
+
+
+def difference_drops_first_duplicates(sql):
+    def once(m):
+        same = m.group(3).replace("o.", "e.")
+        return (m.group(0) + f" AND NOT EXISTS (SELECT 1 FROM {m.group(1)} AS e "
+                f"WHERE e.p < t.p AND {same})")
+    return DIFFERENCE.sub(once, sql)
+
+
+def numeric_equality(sql):
+    """07 = 7, without failing on a value that is no number."""
+    return re.sub(r"\b(c\d+) (=|<>) '(\d+)'", r"LTRIM(\1, '0') \2 LTRIM('\3', '0')", sql)
+
+
+PLANTS = {"union-second-duplicates": union_keeps_second_duplicates,
+          "difference-first-duplicates": difference_drops_first_duplicates,
+          "numeric-equality": numeric_equality}
+
+
+# ---------------------------------------------------------------- relsh
+
+def save_file(session):
+    """The session's statements without its SHOWs: what SAVE would write."""
+    return "".join(line + "\n" for line in session.relsh().splitlines()
+                   if not line.startswith("SHOW "))
+
+
+def names(session):
+    return [t.name for t in session.tables] + [target for target, _ in session.queries]
+
+
+def relsh_side(program, session, directory):
+    """({name: (columns, rows)} as relsh shows them, [the SQL statement of each query]), or a
+    text saying what went wrong."""
+    lines = ["OPEN case ;"] + [f"SHOW {n} ;" for n in names(session)]
+    lines += [f"SQL {sessions.text(e)} ;" for _, e in session.queries]
+    run = subprocess.run([program, "-x"], input="".join(l + "\n" for l in lines).encode(),
+                         capture_output=True, cwd=directory, timeout=120)
+    stdout = run.stdout.decode(errors="replace")
+    if run.returncode != 0 or run.stderr:
+        return f"relsh ended with status {run.returncode}: {run.stderr.decode()[:2000]!r}"
+    answers = stdout.split(difftest.PROMPT)[1:]
+    if len(answers) != len(lines) + 1:
+        return f"relsh answered {len(answers) - 1} of {len(lines)} lines: {stdout[-600:]!r}"
+    shows = answers[1:1 + len(names(session))]
+    try:
+        results = {n: difftest.displayed(a) for n, a in zip(names(session), shows)}
+    except (ValueError, IndexError):
+        return f"a SHOW did not display a relation: {stdout[-600:]!r}"
+    return results, answers[1 + len(names(session)):len(lines)]
+
+
+def script(program, directory):
+    run = subprocess.run([program, "--sql", "case.txt"], capture_output=True, cwd=directory,
+                         timeout=120)
+    if run.returncode != 0 or run.stderr:
+        return None, f"relsh --sql ended with status {run.returncode}: {run.stderr.decode()!r}"
+    return run.stdout.decode(), None
+
+
+# ---------------------------------------------------------------- engines
+
+def engine_input(sql, session, queries, column_query):
+    """The script, then each relation's columns and rows and each query's rows, each part
+    after a line that says what follows."""
+    parts = [sql]
+    for n in names(session):
+        parts += [f"SELECT '{MARK}', 'columns', '{n}';", column_query.format(name=n),
+                  f"SELECT '{MARK}', 'rows', '{n}';",
+                  f'SELECT * FROM "{n}" ORDER BY {ORDER};']
+    for (target, _), query in zip(session.queries, queries):
+        parts += [f"SELECT '{MARK}', 'query', '{target}';", query]
+    return "\n".join(parts) + "\n"
+
+
+def engine_results(output):
+    """{name: (columns, rows)} of the relations, {target: rows} of the queries."""
+    relations, queries, into = {}, {}, None
+    for line in output.splitlines():
+        fields = line.split("\t")
+        if fields[0] == MARK:
+            kind, name = fields[1], fields[2]
+            if kind == "columns":
+                into = relations.setdefault(name, ([], []))[0]
+            elif kind == "rows":
+                into = relations[name][1]
+            else:
+                into = queries.setdefault(name, [])
+        elif into is not None:
+            into.append(fields)
+    # Past "tuple order"; a name that a relation repeats carries its count after a blank.
+    relations = {n: ([c[0].split(" ")[0] for c in columns[1:]],
+                     [tuple(r[1:]) for r in rows]) for n, (columns, rows) in relations.items()}
+    return relations, {n: [tuple(r) for r in rows] for n, rows in queries.items()}
+
+
+class Sqlite:
+    name = "sqlite3"
+    columns = "SELECT name FROM pragma_table_info('{name}') ORDER BY cid;"
+
+    def __init__(self, program):
+        self.program = program
+
+    def run(self, text):
+        run = subprocess.run([self.program, "-batch", "-bail", "-separator", "\t", ":memory:"],
+                             input=text.encode(), capture_output=True, timeout=120)
+        return run.stdout.decode(), run.returncode != 0 or run.stderr, run.stderr.decode()
+
+
+class Postgres:
+    """A throwaway cluster: its own directory, a Unix socket there, no TCP."""
+    name = "PostgreSQL"
+    columns = ("SELECT column_name FROM information_schema.columns WHERE table_schema = "
+               "current_schema() AND table_name = '{name}' ORDER BY ordinal_position;")
+
+    def __init__(self, bindir, psql, directory):
+        self.psql, self.directory, self.case = psql, directory, 0
+        os.mkdir(directory)
+        self.data = os.path.join(directory, "data")
+        # The server refuses to run as root: then it runs as nobody.
+        self.as_user = []
+        if os.geteuid() == 0:
+            nobody = pwd.getpwnam("nobody")
+            os.chown(directory, nobody.pw_uid, nobody.pw_gid)
+            self.as_user = ["setpriv", f"--reuid={nobody.pw_uid}", f"--regid={nobody.pw_gid}",
+                            "--clear-groups", "--"]
+        self.pg_ctl = os.path.join(bindir, "pg_ctl")
+        self.server(os.path.join(bindir, "initdb"), "-D", self.data, "-U", "relsh",
+                    "--auth=trust", "--no-sync", "--encoding=UTF8", "--locale=C")
+        self.server(self.pg_ctl, "-D", self.data, "-w", "-l", os.path.join(directory, "log"),
+                    "-o", f"-c listen_addresses='' -k {directory} -c fsync=off", "start")
+
+    def server(self, *command):
+        subprocess.run(self.as_user + list(command), check=True, capture_output=True,
+                       cwd=self.directory, timeout=120)
+
+    def stop(self):
+        self.server(self.pg_ctl, "-D", self.data, "-m", "immediate", "stop")
+
+    def run(self, text):
+        self.case += 1
+        schema = f"case{self.case}"
+        text = f"CREATE SCHEMA {schema}; SET search_path TO {schema};\n" + text
+        run = subprocess.run([self.psql, "-X", "-q", "-A", "-t", "-F", "\t",
+                              "-v", "ON_ERROR_STOP=1", "-h", self.directory, "-U", "relsh",
+                              "-d", "postgres"], input=text.encode(), capture_output=True,
+                             timeout=120)
+        return run.stdout.decode(), run.returncode != 0 or run.stderr, run.stderr.decode()
+
+
+class EngineFailed(Exception):
+    """An engine refused the SQL: a fault, but not a disagreement that a plant should cause."""
+
+
+def disagreement(ours, engine, sql, queries, session):
+    """None when `engine` gives back relsh's relations and query results, else what differs."""
+    output, failed, errors = engine.run(engine_input(sql, session, queries, engine.columns))
+    if failed:
+        raise EngineFailed(f"{engine.name} failed: {errors[:2000]}")
+    relations, results = engine_results(output)
+    expected = [(n, relations.get(n)) for n in names(session)]
+    expected += [(t, (ours[t][0], results.get(t))) for t, _ in session.queries]
+    for n, theirs in expected:
+        if theirs is None or theirs[1] is None:
+            return f"{engine.name} holds no {n}"
+        for what, differs in (("column names", ours[n][0] != theirs[0]),
+                              ("tuples as a multiset", sorted(ours[n][1]) != sorted(theirs[1])),
+                              ("order of the tuples", ours[n][1] != theirs[1])):
+            if differs:
+                return (f"{n} differs in its {what} in {engine.name}.\nrelsh shows:\n"
+                        f"{difftest.listing(*ours[n])}{engine.name} gives:\n"
+                        f"{difftest.listing(*theirs)}")
+    return None
+
+
+def check(program, engines, session, plant, directory):
+    with open(os.path.join(directory, "case.txt"), "w") as f:
+        f.write(save_file(session))
+    ours = relsh_side(program, session, directory)
+    if isinstance(ours, str):
+        return ours
+    relations, queries = ours
+    sql, failure = script(program, directory)
+    if failure:
+        return failure
+    if plant:
+        sql, queries = PLANTS[plant](sql), [PLANTS[plant](q) for q in queries]
+    for engine in engines:
+        found = disagreement(relations, engine, sql, queries, session)
+        if found:
+            return found + f"\nrelsh input:\n{save_file(session)}"
+    return None
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("relsh")
+    parser.add_argument("--sqlite3", default="sqlite3")
+    parser.add_argument("--pg-bin", required=True, help="where initdb and pg_ctl are")
+    parser.add_argument("--psql", default="psql")
+    parser.add_argument("--seed", default="1")
+    parser.add_argument("--cases", type=int, default=100)
+    parser.add_argument("--plant", choices=sorted(PLANTS))
+    args = parser.parse_args()
+    program = os.path.abspath(args.relsh)
+
+    directory = tempfile.mkdtemp(prefix="relsh-engines-")
+    os.chmod(directory, 0o711)  # the server's user passes through to its own directory
+    with contextlib.ExitStack() as cleanup:
+        cleanup.callback(shutil.rmtree, directory, ignore_errors=True)
+        postgres = Postgres(args.pg_bin, args.psql, os.path.join(directory, "pg"))
+        cleanup.callback(postgres.stop)
+        engines = [Sqlite(args.sqlite3), postgres]
+        work = os.path.join(directory, "work")
+        os.mkdir(work)
+        failed = []
+        for case in range(args.cases):
+            try:
+                found = check(program, engines, sessions.session(args.seed, case), args.plant,
+                              work)
+            except EngineFailed as failure:
+                found = None if args.plant else str(failure)
+            if found is None:
+                continue
+            failed.append(case)
+            if len(failed) == 1:
+                print(f"case {case} of seed {args.seed}: {found}")
+            if args.plant:
+                break
+    if args.plant:
+        print(f"planted fault {args.plant}: " +
+              (f"caught in case {failed[0]}" if failed else f"NOT caught in {args.cases} cases"))
+        return 0 if failed else 1
+    print(f"{len(failed)} of {args.cases} cases of seed {args.seed} disagree"
+          + (f": {failed[:20]}" if failed else ""))
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
