@@ -14,6 +14,15 @@
 #include "table/messages.h"
 #include "table/output.h"
 
+namespace {
+
+// UNDO may hold this share of the machine's memory; more, and the oldest statements go.
+constexpr double kHistoryShare = 0.1;
+
+}  // namespace
+
+DBEngine::DBEngine() : history_(machineMemory() * kHistoryShare) {}
+
 void DBEngine::createTable(std::string name) { createTable(Relation(std::move(name))); }
 
 void DBEngine::createTable(std::string name, std::vector<Attribute> attributes) {
@@ -97,11 +106,31 @@ void DBEngine::beginUndoable() {
 }
 
 void DBEngine::undo() {
-  journal_.undo(catalogue_);
-  catalogue_.holdPlaces(false);
+  catalogueBytes_ += journal_.undo(catalogue_);
+  catalogue_.holdPlaces(!history_.empty());
   commands_.truncate(commandsBeforeUndoable_);
-  catalogueBytes_ = 0;
-  catalogue_.forEach([&](const Relation& relation) { catalogueBytes_ += relation.storageBytes(); });
+}
+
+void DBEngine::endUndoable() {
+  journal_.stop();
+  // The slots that the history's notes name stay as they are until it lets go of them.
+  catalogue_.holdPlaces(!history_.empty());
+}
+
+void DBEngine::keepUndoable(std::string_view line) {
+  std::size_t logged = commands_.size() - commandsBeforeUndoable_;
+  if (journal_.empty() && (logged == 0 || (logged == 1 && !keptBySave(line)))) return endUndoable();
+  history_.keep(std::exchange(journal_, UndoJournal{}), commandsBeforeUndoable_, line);
+  endUndoable();
+}
+
+std::optional<std::string> DBEngine::undoKept() {
+  if (history_.empty()) return std::nullopt;
+  UndoHistory::Step step = history_.takeNewest();
+  catalogueBytes_ += step.journal.undo(catalogue_);
+  commands_.truncate(step.commandsBefore);
+  catalogue_.holdPlaces(!history_.empty());
+  return std::move(step.line);
 }
 
 const Relation* DBEngine::findRelation(std::string_view name) const {

@@ -1,12 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "engine/catalogue.h"
 #include "engine/command_log.h"
+#include "engine/undo_history.h"
 #include "engine/undo_journal.h"
 #include "table/relation.h"
 
@@ -17,7 +19,7 @@
 // nor the log.
 class DBEngine {
  public:
-  DBEngine() = default;
+  DBEngine();
   DBEngine(const DBEngine&) = delete;
   DBEngine& operator=(const DBEngine&) = delete;
 
@@ -52,6 +54,14 @@ class DBEngine {
   Relation& getTableFromName(std::string_view name);
   // The earliest-added relation of that name, or nullptr; prints nothing.
   const Relation* findRelation(std::string_view name) const;
+
+  // Takes back the newest statement the history keeps, whole: its changes to the catalogue and
+  // to the command log. Returns its line, shortened to quote it; nothing when none is left.
+  std::optional<std::string> undoKept();
+  // What the history keeps: a share of the machine's memory at most, the oldest let go first.
+  const UndoHistory& history() const { return history_; }
+  // A SAVE has written every statement kept.
+  void markSaved() { history_.markSaved(); }
 
   // Relational operators.
   // The columns of `relation` that `names` names, in the order named, a name naming every
@@ -96,6 +106,8 @@ class DBEngine {
   Relation selection(std::string_view attribute, std::string_view value, const Relation& relation);
   // Every line of the log, to savefile.txt.
   bool save() const;
+  // False for the SHOW, OPEN, SAVE and CLOSE lines, which a save file leaves out.
+  static bool keptBySave(std::string_view line);
 
  private:
   friend class UndoScope;
@@ -104,14 +116,16 @@ class DBEngine {
   // forgets the notes. Outside, nothing is noted.
   void beginUndoable();
   void undo();
-  void endUndoable() {
-    journal_.stop();
-    catalogue_.holdPlaces(false);
-  }
+  void endUndoable();
+  // Ends the statement as endUndoable() does, but keeps its notes in the history, for
+  // undoKept() to take it back later, when it changed the catalogue or logged a line that a
+  // save file holds; `line` is the statement as typed.
+  void keepUndoable(std::string_view line);
 
   Catalogue catalogue_;
   CommandLog commands_;
   UndoJournal journal_;
+  UndoHistory history_;
   std::size_t commandsBeforeUndoable_ = 0;
   double catalogueBytes_ = 0;
   mutable double unmeasuredBytes_ = 0;  // asked for since memory was last measured
@@ -129,6 +143,8 @@ class UndoScope {
   UndoScope& operator=(const UndoScope&) = delete;
 
   void rollBack() { engine_.undo(); }
+  // Keeps what the statement did in the engine's history, for UNDO to take back (undoKept()).
+  void keep(std::string_view line) { engine_.keepUndoable(line); }
   // Takes the newest line out of the command log, when the statement logged one, and keeps the
   // rest of what it did: the line that failed, and no line before the statement.
   void forgetNewestLine() {

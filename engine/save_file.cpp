@@ -4,15 +4,11 @@
 #include "engine/db_engine.h"
 #include "table/cancellation.h"
 
-namespace {
-
 // SHOW, OPEN, SAVE and CLOSE lines change nothing a replay needs, so a save file leaves them out.
-bool leftOutOfSaveFile(std::string_view line) {
-  return line.starts_with("SAVE") || line.starts_with("SHOW") || line.starts_with("OPEN") ||
-         line.starts_with("CLOSE");
+bool DBEngine::keptBySave(std::string_view line) {
+  return !line.starts_with("SAVE") && !line.starts_with("SHOW") && !line.starts_with("OPEN") &&
+         !line.starts_with("CLOSE");
 }
-
-}  // namespace
 
 bool DBEngine::save(std::string_view name) const {
   AtomicFile file(std::string(name) + ".txt");
@@ -25,7 +21,7 @@ bool DBEngine::save(std::string_view name) const {
     for (std::size_t begin = 0; begin < text.size();) {
       std::size_t next = text.find('\n', begin) + 1;
       // The last line is the SAVE being carried out.
-      if (--unread == 0 || leftOutOfSaveFile(text.substr(begin, next - begin))) {
+      if (--unread == 0 || !keptBySave(text.substr(begin, next - begin))) {
         file.write(text.substr(run, begin - run));
         run = next;
       }

@@ -52,23 +52,38 @@ void UndoJournal::removed(std::size_t index, Relation relation) noexcept {
   removed_.push_back(std::move(relation));
 }
 
-void UndoJournal::undo(Catalogue& catalogue) {
+double UndoJournal::undo(Catalogue& catalogue) {
+  double bytes = 0;
   for (auto change = changes_.rbegin(); change != changes_.rend(); ++change) {
     switch (change->kind) {
       case Change::Kind::kAdded:
-        if (catalogue.slotCount() > change->index) catalogue.removeNewest();
+        if (catalogue.slotCount() <= change->index) break;
+        bytes -= catalogue.at(change->index).storageBytes();
+        catalogue.removeNewest();
         break;
       case Change::Kind::kGrown: {
         Relation& relation = catalogue.at(change->index);
+        bytes -= relation.storageBytes();
         for (std::size_t j = 0; j < relation.attributes().size(); ++j)
           relation.attribute(j).truncate(counts_[change->firstCount + j]);
+        bytes += relation.storageBytes();
         break;
       }
       case Change::Kind::kRemoved:
+        bytes += removed_.back().storageBytes();
         catalogue.restore(change->index, std::move(removed_.back()));
         removed_.pop_back();
         break;
     }
   }
   stop();
+  return bytes;
+}
+
+double UndoJournal::memoryBytes() const {
+  double bytes = static_cast<double>(changes_.capacity() * sizeof(Change) +
+                                     counts_.capacity() * sizeof(std::size_t) +
+                                     removed_.capacity() * sizeof(Relation));
+  for (const Relation& relation : removed_) bytes += relation.storageBytes();
+  return bytes;
 }

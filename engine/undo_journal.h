@@ -26,8 +26,13 @@ class UndoJournal {
   // A relation taken out of the catalogue from slot `index`. REQUIRES: room was made for it.
   void removed(std::size_t index, Relation relation) noexcept;
 
-  // Puts the catalogue back as it was at start(), newest change first, and stops.
-  void undo(Catalogue& catalogue);
+  bool empty() const { return changes_.empty(); }
+  // What the notes hold in memory, the relations taken out included.
+  double memoryBytes() const;
+
+  // Puts the catalogue back as it was at start(), newest change first, and stops. Returns by how
+  // much that changed what the stored relations' values take (Relation::storageBytes).
+  double undo(Catalogue& catalogue);
 
  private:
   struct Change {

@@ -114,6 +114,124 @@ TEST(UndoCatalogueTest, UndoAfterClosingMostOfALargeCatalogue) {
   EXPECT_EQ(tuplesOf(*engine.findRelation("N99")), (std::vector<Tuple>{{"v99"}}));
 }
 
+// Statements kept one after another, as at a terminal: each is a statement of its own.
+class UndoHistoryTest : public UndoTest {
+ protected:
+  template <typename Work>
+  void statement(std::string_view line, Work work) {
+    engine.beginUndoable();
+    engine.storeCommands(line);
+    work();
+    engine.keepUndoable(line);
+  }
+};
+
+TEST_F(UndoHistoryTest, TakesBackEachStatementInTurnToTheStart) {
+  std::vector<State> before;
+  auto kept = [&](std::string_view line, auto work) {
+    before.push_back(stateOf(engine));
+    statement(line, work);
+  };
+  kept("CREATE", [&] { engine.createTable(makeRelation("New", {"A"})); });
+  kept("INSERT", [&] { engine.insertValues("New", std::vector<std::string>{"v"}); });
+  kept("X <- Twin", [&] { engine.createTable(makeRelation("X", {"A", "B"}, {{"c", "d"}})); });
+  kept("CLOSE Twin", [&] { engine.deleteRelation("Twin"); });
+  // A replay: many lines and changes, one statement.
+  kept("OPEN", [&] {
+    for (int i = 0; i < 3; ++i) {
+      engine.storeCommands(numbered("INSERT ", i));
+      engine.insertValues("Other", std::vector<std::string>{numbered("r", i), "s"});
+      engine.createTable(makeRelation(numbered("R", i), {"A"}));
+    }
+  });
+  // A SHOW changes nothing a save holds: UNDO passes over it.
+  statement("SHOW Other ;", [] {});
+  for (std::string_view line : {"OPEN", "CLOSE Twin", "X <- Twin", "INSERT", "CREATE"}) {
+    EXPECT_EQ(engine.undoKept(), std::string(line));
+    EXPECT_EQ(stateOf(engine), before.back()) << line;
+    before.pop_back();
+  }
+  EXPECT_EQ(engine.undoKept(), std::nullopt);
+  EXPECT_FALSE(engine.history().trimmed());
+  // What is stored after it all is found and grown as before.
+  engine.insertValues("Twin", std::vector<std::string>{"t", "5"});
+  EXPECT_EQ(engine.getRelations()[1].tupleCount(), 3u);
+  EXPECT_EQ(engine.catalogueBytes(), [&] {
+    double bytes = 0;
+    for (const Relation& relation : engine.relations()) bytes += relation.storageBytes();
+    return bytes;
+  }());
+}
+
+TEST_F(UndoHistoryTest, ACancelledStatementLeavesTheKeptOnesToTakeBack) {
+  State start = stateOf(engine);
+  statement("CLOSE Twin", [&] { engine.deleteRelation("Twin"); });
+  engine.beginUndoable();
+  engine.storeCommands("CLOSE Other");
+  engine.deleteRelation("Other");
+  engine.undo();
+  engine.endUndoable();
+  EXPECT_EQ(engine.undoKept(), "CLOSE Twin");
+  EXPECT_EQ(stateOf(engine), start);
+}
+
+// Closing most of a large catalogue one statement at a time leaves holes that the history's
+// notes still name, so they stay until the history lets go.
+TEST(UndoHistoryCatalogueTest, TakesBackClosesOfMostOfALargeCatalogue) {
+  DBEngine engine;
+  for (int i = 0; i < 300; ++i) engine.createTable(makeRelation(numbered("N", i), {"A"}));
+  State start = stateOf(engine);
+  for (int i = 0; i < 250; ++i) {
+    engine.beginUndoable();
+    engine.storeCommands(numbered("CLOSE N", i));
+    engine.deleteRelation(numbered("N", i));
+    engine.keepUndoable(numbered("CLOSE N", i));
+  }
+  while (engine.undoKept()) {
+  }
+  EXPECT_EQ(stateOf(engine), start);
+  EXPECT_NE(engine.findRelation("N7"), nullptr);
+}
+
+TEST_F(UndoHistoryTest, CountsWhatASaveHasNotWritten) {
+  statement("CREATE", [&] { engine.createTable(makeRelation("New", {"A"})); });
+  statement("INSERT", [&] { engine.insertValues("New", std::vector<std::string>{"v"}); });
+  EXPECT_EQ(engine.history().unsaved(), 2u);
+  engine.markSaved();
+  EXPECT_EQ(engine.history().unsaved(), 0u);
+  // Taking back a saved statement leaves the file holding what memory no longer does.
+  engine.undoKept();
+  EXPECT_EQ(engine.history().unsaved(), 1u);
+  statement("INSERT", [&] { engine.insertValues("New", std::vector<std::string>{"w"}); });
+  engine.undoKept();
+  EXPECT_EQ(engine.history().unsaved(), 1u);
+}
+
+// Each statement holds a relation of 4 KB taken out of the catalogue.
+TEST(UndoHistoryBudgetTest, LetsGoOfTheOldestPastItsBudget) {
+  UndoHistory history(10000);
+  for (int i = 0; i < 3; ++i) {
+    UndoJournal journal;
+    journal.start();
+    journal.makeRoomForRemovals(1);
+    journal.removed(0, makeRelation(numbered("R", i), {"A"}, {{std::string(4000, 'x')}}));
+    history.keep(std::move(journal), 0, numbered("CLOSE R", i));
+  }
+  EXPECT_TRUE(history.trimmed());
+  EXPECT_EQ(history.takeNewest().line, "CLOSE R2");
+  EXPECT_EQ(history.takeNewest().line, "CLOSE R1");
+  EXPECT_TRUE(history.empty());
+  // One statement larger than the budget is not kept at all; a long line is quoted short.
+  UndoJournal journal;
+  journal.start();
+  journal.makeRoomForRemovals(1);
+  journal.removed(0, makeRelation("Big", {"A"}, {{std::string(20000, 'x')}}));
+  history.keep(std::move(journal), 0, std::string(1000, 'L'));
+  EXPECT_TRUE(history.empty());
+  history.keep(UndoJournal{}, 0, std::string(1000, 'L'));
+  EXPECT_LT(history.takeNewest().line.size(), 200u);
+}
+
 // A raised flag stops each long operator; a lowered one lets it run to the end.
 TEST(CancellationTest, ARaisedFlagStopsTheOperatorsLoops) {
   DBEngine engine;
