@@ -119,10 +119,10 @@ class UndoHistoryTest : public UndoTest {
  protected:
   template <typename Work>
   void statement(std::string_view line, Work work) {
-    engine.beginUndoable();
+    UndoScope scope(engine);
     engine.storeCommands(line);
     work();
-    engine.keepUndoable(line);
+    scope.keep(line);
   }
 };
 
@@ -166,11 +166,12 @@ TEST_F(UndoHistoryTest, TakesBackEachStatementInTurnToTheStart) {
 TEST_F(UndoHistoryTest, ACancelledStatementLeavesTheKeptOnesToTakeBack) {
   State start = stateOf(engine);
   statement("CLOSE Twin", [&] { engine.deleteRelation("Twin"); });
-  engine.beginUndoable();
-  engine.storeCommands("CLOSE Other");
-  engine.deleteRelation("Other");
-  engine.undo();
-  engine.endUndoable();
+  {
+    UndoScope cancelled(engine);
+    engine.storeCommands("CLOSE Other");
+    engine.deleteRelation("Other");
+    cancelled.rollBack();
+  }
   EXPECT_EQ(engine.undoKept(), "CLOSE Twin");
   EXPECT_EQ(stateOf(engine), start);
 }
@@ -182,10 +183,10 @@ TEST(UndoHistoryCatalogueTest, TakesBackClosesOfMostOfALargeCatalogue) {
   for (int i = 0; i < 300; ++i) engine.createTable(makeRelation(numbered("N", i), {"A"}));
   State start = stateOf(engine);
   for (int i = 0; i < 250; ++i) {
-    engine.beginUndoable();
+    UndoScope scope(engine);
     engine.storeCommands(numbered("CLOSE N", i));
     engine.deleteRelation(numbered("N", i));
-    engine.keepUndoable(numbered("CLOSE N", i));
+    scope.keep(numbered("CLOSE N", i));
   }
   while (engine.undoKept()) {
   }
