@@ -165,9 +165,14 @@ Relation* Catalogue::first(std::string_view name) {
 }
 
 const Relation* Catalogue::first(std::string_view name) const {
-  if (table_.empty()) return nullptr;
+  std::optional<std::size_t> slot = firstSlot(name);
+  return slot ? &slots_[*slot].relation : nullptr;
+}
+
+std::optional<std::size_t> Catalogue::firstSlot(std::string_view name) const {
+  if (table_.empty()) return std::nullopt;
   Index index = table_[entryFor(name, hashOf(name))].first;
-  return index == kNone ? nullptr : &slots_[index].relation;
+  return index == kNone ? std::nullopt : std::optional<std::size_t>(index);
 }
 
 Relation* Catalogue::front() {

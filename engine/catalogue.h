@@ -5,6 +5,7 @@
 #include <deque>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -38,6 +39,8 @@ class Catalogue {
   // The earliest-added relation of that name, or nullptr.
   Relation* first(std::string_view name);
   const Relation* first(std::string_view name) const;
+  // The slot of the earliest-added relation of that name, or nothing.
+  std::optional<std::size_t> firstSlot(std::string_view name) const;
   // The earliest-added relation of all, or nullptr when none is stored.
   Relation* front();
   // Calls use(relation) for each relation of that name, earliest-added first.

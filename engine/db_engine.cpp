@@ -103,6 +103,7 @@ void DBEngine::beginUndoable() {
   journal_.start();
   catalogue_.holdPlaces(true);
   commandsBeforeUndoable_ = commands_.size();
+  slotsBeforeUndoable_ = catalogue_.slotCount();
 }
 
 void DBEngine::undo() {
@@ -120,8 +121,14 @@ void DBEngine::endUndoable() {
 void DBEngine::keepUndoable(std::string_view line) {
   std::size_t logged = commands_.size() - commandsBeforeUndoable_;
   if (journal_.empty() && (logged == 0 || (logged == 1 && !keptBySave(line)))) return endUndoable();
-  history_.keep(std::exchange(journal_, UndoJournal{}), commandsBeforeUndoable_, line);
+  history_.keep(std::exchange(journal_, UndoJournal{}), commandsBeforeUndoable_,
+                slotsBeforeUndoable_, line);
   endUndoable();
+}
+
+bool DBEngine::madeByLatestKept(std::string_view name) const {
+  std::optional<std::size_t> slot = catalogue_.firstSlot(name);
+  return slot && !history_.empty() && *slot >= history_.newest().slotsBefore;
 }
 
 std::optional<std::string> DBEngine::undoKept() {

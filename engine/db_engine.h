@@ -58,6 +58,9 @@ class DBEngine {
   // Takes back the newest statement the history keeps, whole: its changes to the catalogue and
   // to the command log. Returns its line, shortened to quote it; nothing when none is left.
   std::optional<std::string> undoKept();
+  // True when the earliest-added relation of that name was stored by the newest statement that
+  // the history keeps.
+  bool madeByLatestKept(std::string_view name) const;
   // What the history keeps: a share of the machine's memory at most, the oldest let go first.
   const UndoHistory& history() const { return history_; }
   // A SAVE has written every statement kept.
@@ -127,6 +130,7 @@ class DBEngine {
   UndoJournal journal_;
   UndoHistory history_;
   std::size_t commandsBeforeUndoable_ = 0;
+  std::size_t slotsBeforeUndoable_ = 0;
   double catalogueBytes_ = 0;
   mutable double unmeasuredBytes_ = 0;  // asked for since memory was last measured
   Relation missing_{""};                // stands in for a lookup on an empty catalogue

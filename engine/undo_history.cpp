@@ -19,8 +19,9 @@ double UndoHistory::bytesOf(const Step& step) {
   return step.journal.memoryBytes() + static_cast<double>(sizeof(Step) + step.line.capacity());
 }
 
-void UndoHistory::keep(UndoJournal journal, std::size_t commandsBefore, std::string_view line) {
-  steps_.push_back(Step{std::move(journal), commandsBefore, quoted(line)});
+void UndoHistory::keep(UndoJournal journal, std::size_t commandsBefore, std::size_t slotsBefore,
+                       std::string_view line) {
+  steps_.push_back(Step{std::move(journal), commandsBefore, slotsBefore, quoted(line)});
   bytes_ += bytesOf(steps_.back());
   ++kept_;
   while (!steps_.empty() && bytes_ > mostBytes_) {

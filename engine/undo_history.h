@@ -15,6 +15,7 @@ class UndoHistory {
   struct Step {
     UndoJournal journal;         // the statement's changes to the catalogue
     std::size_t commandsBefore;  // the command log's line count before the statement
+    std::size_t slotsBefore;     // the catalogue's slot count before it
     std::string line;            // the statement, shortened to quote it
   };
 
@@ -22,8 +23,11 @@ class UndoHistory {
 
   // Keeps the statement, whose line is `line`; then lets go of the oldest statements while
   // all hold more than the budget, the newest too when it alone holds more.
-  void keep(UndoJournal journal, std::size_t commandsBefore, std::string_view line);
+  void keep(UndoJournal journal, std::size_t commandsBefore, std::size_t slotsBefore,
+            std::string_view line);
   bool empty() const { return steps_.empty(); }
+  // REQUIRES: !empty().
+  const Step& newest() const { return steps_.back(); }
   // The newest statement kept, taken out of the history. REQUIRES: !empty().
   Step takeNewest();
   // True once a statement has been let go for room.

@@ -216,7 +216,7 @@ TEST(UndoHistoryBudgetTest, LetsGoOfTheOldestPastItsBudget) {
     journal.start();
     journal.makeRoomForRemovals(1);
     journal.removed(0, makeRelation(numbered("R", i), {"A"}, {{std::string(4000, 'x')}}));
-    history.keep(std::move(journal), 0, numbered("CLOSE R", i));
+    history.keep(std::move(journal), 0, 0, numbered("CLOSE R", i));
   }
   EXPECT_TRUE(history.trimmed());
   EXPECT_EQ(history.takeNewest().line, "CLOSE R2");
@@ -227,9 +227,9 @@ TEST(UndoHistoryBudgetTest, LetsGoOfTheOldestPastItsBudget) {
   journal.start();
   journal.makeRoomForRemovals(1);
   journal.removed(0, makeRelation("Big", {"A"}, {{std::string(20000, 'x')}}));
-  history.keep(std::move(journal), 0, std::string(1000, 'L'));
+  history.keep(std::move(journal), 0, 0, std::string(1000, 'L'));
   EXPECT_TRUE(history.empty());
-  history.keep(UndoJournal{}, 0, std::string(1000, 'L'));
+  history.keep(UndoJournal{}, 0, 0, std::string(1000, 'L'));
   EXPECT_LT(history.takeNewest().line.size(), 200u);
 }
 
