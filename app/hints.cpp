@@ -2,15 +2,16 @@
 
 #include <array>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <variant>
 #include <vector>
 
 namespace {
 
-std::string listed(const std::vector<std::string>& names) {
+std::string listed(const std::vector<std::string>& names, std::string_view between = ", ") {
   std::string list;
-  for (const std::string& name : names) list.append(list.empty() ? "" : ", ").append(name);
+  for (const std::string& name : names) list.append(list.empty() ? "" : between).append(name);
   return list;
 }
 
@@ -101,9 +102,13 @@ std::string text(const UnknownConnective& n) {
 }
 
 std::string text(const TargetExists& n) {
-  return "a relation named " + n.target +
-         " was stored already: the new one is stored after it and SHOW " + n.target +
-         " ; shows the older one; CLOSE " + n.target + " ; first to replace it";
+  std::string text = "a relation named " + n.target +
+                     " was stored already: the new one is stored after it, and SHOW " + n.target +
+                     " ; and OPEN of a save file find the older one";
+  if (n.olderJustMade)
+    return text + "; UNDO ; twice takes back this statement and the one that made the older " +
+           n.target + ", then write this one again";
+  return text + "; store the new one under another name";
 }
 
 std::string text(const TokensLeftOver& n) {
@@ -137,8 +142,80 @@ std::string text(const ReplayStopped& n) {
          " not replayed.";
 }
 
+std::string text(const GluedTokens& n) {
+  return "commas, parentheses and operators are tokens of their own, with a blank on each side: "
+         "write " +
+         n.spaced;
+}
+
+std::string text(const NotHere& n) {
+  std::string_view here = n.asked == Asked::kLeave ? "EXIT ; leaves, as Ctrl-D does"
+                          : n.asked == Asked::kHelp
+                              ? "HELP ; shows the statements and the stored relations"
+                              : "HELP ; lists the stored relations, SHOW R ; shows one";
+  return n.word + " is no statement here: " + std::string(here);
+}
+
+std::string text(const ColumnMisspelt& n) {
+  return n.relation + " has no column " + n.name + "; the closest: " + listed(n.closest);
+}
+
+std::string text(const BlankInTuple& n) {
+  return "a value holds no blank: " + n.first + " " + n.second +
+         " are two tokens, read as two values; write it without the blank, as " + n.first +
+         n.second;
+}
+
+std::string text(const Form& n) {
+  std::string_view form = n.word == "project"  ? "project ( a , b ) R"
+                          : n.word == "rename" ? "rename ( x , y ) R"
+                                               : "select ( a == \"1\" ) R";
+  return "the form is " + std::string(form) +
+         ", with a blank on each side of every parenthesis and comma";
+}
+
+std::string text(const NotUnionCompatible& n) {
+  std::string text = "the columns differ: " + n.left + " has " + listed(n.leftColumns) + " and " +
+                     n.right + " has " + listed(n.rightColumns) + "; " +
+                     (n.verb == "union" ? "a union" : "a difference") +
+                     " needs the same column names in the same order";
+  if (n.leftColumns.size() != n.rightColumns.size()) return text;
+  return text + ": write rename ( " + listed(n.leftColumns, " , ") + " ) " + n.right +
+         " in its place";
+}
+
+std::string text(const RenameCount& n) {
+  return "rename gives " + std::to_string(n.given) + (n.given == 1 ? " name" : " names") + " but " +
+         n.relation + " has " + std::to_string(n.columns.size()) +
+         (n.columns.size() == 1 ? " column: " : " columns: ") + listed(n.columns) +
+         "; one new name a column, in order";
+}
+
+std::string text(const OrderingNotInteger& n) {
+  return n.column + " is " + n.type + ": " + n.op +
+         " compares INTEGER columns only, while == and != compare any";
+}
+
+// The causes that say a statement which ran, and was kept, was probably a mistake.
+template <typename Cause>
+constexpr bool kMistake =
+    std::is_same_v<Cause, AlgebraWordCase> || std::is_same_v<Cause, RelationNotStored> ||
+    std::is_same_v<Cause, AttributeNotFound> || std::is_same_v<Cause, UnquotedOperand> ||
+    std::is_same_v<Cause, BlankInValue> || std::is_same_v<Cause, UnknownOperator> ||
+    std::is_same_v<Cause, UnknownConnective> || std::is_same_v<Cause, TokensLeftOver> ||
+    std::is_same_v<Cause, AlgebraWordAsRelation> || std::is_same_v<Cause, GluedTokens> ||
+    std::is_same_v<Cause, ColumnMisspelt> || std::is_same_v<Cause, BlankInTuple> ||
+    std::is_same_v<Cause, Form> || std::is_same_v<Cause, NotUnionCompatible>;
+
 }  // namespace
 
-std::string hintText(const Notice& notice) {
-  return "hint: " + std::visit([](const auto& cause) { return text(cause); }, notice);
+std::string hintText(const Notice& notice, bool kept) {
+  return std::visit(
+      [&](const auto& cause) {
+        std::string hint = "hint: " + text(cause);
+        if (kept && kMistake<std::decay_t<decltype(cause)>>)
+          hint += "; UNDO ; takes the statement back";
+        return hint;
+      },
+      notice);
 }

@@ -53,14 +53,21 @@ std::optional<Comparison> comparisonOf(std::string_view op) {
   return std::nullopt;
 }
 
+const Attribute* nonIntegerOrdered(std::string_view op, const Attribute& left,
+                                   const ComparisonOperand& right) {
+  std::optional<Comparison> comparison = comparisonOf(op);
+  if (!comparison || !isOrdering(*comparison)) return nullptr;
+  if (left.type() != "INTEGER") return &left;
+  if (right.column && right.column->type() != "INTEGER") return right.column;
+  return nullptr;
+}
+
 // Each tuple converts its left value, then its right value, so that a failure names the value
 // that converting tuple by tuple meets first.
 Relation compare(const Relation& relation, const Attribute& left, std::string_view op,
                  const ComparisonOperand& right) {
   std::optional<Comparison> comparison = comparisonOf(op);
-  if (comparison && isOrdering(*comparison) &&
-      (left.type() != "INTEGER" || (right.column && right.column->type() != "INTEGER")))
-    throw FatalError(std::string(messages::kNotAnInteger));
+  if (nonIntegerOrdered(op, left, right)) throw FatalError(std::string(messages::kNotAnInteger));
   if (!comparison) return relation;
   TupleMask keep(relation.tupleCount(), 1);
   std::size_t count = std::min(left.valueCount(), keep.size());

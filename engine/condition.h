@@ -20,6 +20,11 @@ struct ComparisonOperand {
   std::string_view valueAt(std::size_t i) const { return column ? column->cell(i) : literal; }
 };
 
+// The column of `left op right` that is no INTEGER where `op` orders (< <= > >=), the left
+// first; nullptr when both are, or `op` orders nothing.
+const Attribute* nonIntegerOrdered(std::string_view op, const Attribute& left,
+                                   const ComparisonOperand& right);
+
 // The tuples of `relation` for which `left op right` holds, in order, under the relation's name.
 // `==` and `!=` compare text; the ordering operators compare 32-bit integers and need INTEGER
 // columns (FatalError otherwise, before any tuple is judged); a value that is no such integer

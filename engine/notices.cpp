@@ -56,6 +56,84 @@ notice::AttributeNotFound noColumn(std::string_view name, const Relation& relati
   return found;
 }
 
+Notice notAColumn(std::string_view name, const Relation& relation, bool rightOperand) {
+  std::vector<std::string_view> columns;
+  for (const Attribute& column : relation.attributes()) columns.push_back(column.name());
+  std::vector<std::string> closest = closestNames(name, columns);
+  if (!closest.empty())
+    return notice::ColumnMisspelt{std::string(name), relation.tableName(), std::move(closest)};
+  if (rightOperand) return notice::UnquotedOperand{std::string(name)};
+  return noColumn(name, relation);
+}
+
+namespace {
+
+constexpr std::pair<std::string_view, notice::Asked> kElsewhere[] = {
+    {"quit", notice::Asked::kLeave},   {"exit", notice::Asked::kLeave},
+    {"q", notice::Asked::kLeave},      {".quit", notice::Asked::kLeave},
+    {".exit", notice::Asked::kLeave},  {"\\q", notice::Asked::kLeave},
+    {"help", notice::Asked::kHelp},    {".help", notice::Asked::kHelp},
+    {"\\?", notice::Asked::kHelp},     {".tables", notice::Asked::kList},
+    {".schema", notice::Asked::kList}, {"\\d", notice::Asked::kList},
+};
+
+// Longest first, so that "<=" is not read as "<" and "=".
+constexpr std::string_view kGlueable[] = {"==", "!=", "<=", ">=", "<-", "&&", "||", "<", ">"};
+
+bool isLetter(char c) { return ascii::lowered(c) >= 'a' && ascii::lowered(c) <= 'z'; }
+
+}  // namespace
+
+std::optional<notice::Asked> askedElsewhere(std::string_view word) {
+  if (word == "EXIT" || word == "HELP") return std::nullopt;  // the statements themselves
+  for (const auto& [known, asked] : kElsewhere)
+    if (ascii::sameIgnoringCase(word, known)) return asked;
+  return std::nullopt;
+}
+
+std::string spacedOut(std::string_view token) {
+  if (token.find_first_not_of("<>=!&|") == std::string_view::npos) return std::string(token);
+  std::vector<std::string_view> pieces;
+  std::size_t start = 0;  // of the piece being read
+  int typeDepth = 0;      // inside a type's "(" ... ")"
+  bool quoted = false;
+  auto cut = [&](std::size_t at, std::size_t length) {
+    if (at > start) pieces.push_back(token.substr(start, at - start));
+    pieces.push_back(token.substr(at, length));
+    start = at + length;
+  };
+  for (std::size_t i = 0; i < token.size(); ++i) {
+    char c = token[i];
+    if (c == '"') quoted = !quoted;
+    if (quoted || c == '"') continue;
+    if (c == ',') {
+      cut(i, 1);
+    } else if (c == '(') {
+      // VARCHAR(20): a length after a name.
+      if (i > start && isLetter(token[i - 1]))
+        ++typeDepth;
+      else
+        cut(i, 1);
+    } else if (c == ')') {
+      if (typeDepth > 0)
+        --typeDepth;
+      else
+        cut(i, 1);
+    } else {
+      for (std::string_view glueable : kGlueable)
+        if (token.substr(i).starts_with(glueable)) {
+          cut(i, glueable.size());
+          i += glueable.size() - 1;
+          break;
+        }
+    }
+  }
+  if (start < token.size()) pieces.push_back(token.substr(start));
+  std::string spaced;
+  for (std::string_view piece : pieces) spaced.append(spaced.empty() ? "" : " ").append(piece);
+  return spaced;
+}
+
 std::vector<std::string> closestNames(std::string_view name,
                                       const std::vector<std::string_view>& candidates) {
   constexpr std::size_t kShown = 3;

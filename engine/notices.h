@@ -66,6 +66,7 @@ struct UnknownConnective {
 };
 struct TargetExists {
   std::string target;
+  bool olderJustMade = false;  // the older one was made by the statement kept last
   bool operator==(const TargetExists&) const = default;
 };
 // Tokens of an expression that were never read: `read` is what was, `rest` the tokens after it
@@ -95,6 +96,49 @@ struct ReplayStopped {
   bool operator==(const ReplayStopped&) const = default;
 };
 
+// Tokens that run into each other: a comma or parenthesis glued to a value, an operator to its
+// operands. `typed` is a run of tokens as typed, `spaced` the same as it should be written.
+struct GluedTokens {
+  std::string typed, spaced;
+  bool operator==(const GluedTokens&) const = default;
+};
+// What a word that other programs know asks for.
+enum class Asked { kLeave, kHelp, kList };
+struct NotHere {  // quit, .help, .tables ...
+  std::string word;
+  Asked asked;
+  bool operator==(const NotHere&) const = default;
+};
+struct ColumnMisspelt {  // Sidd for Sid, on either side of a comparison or in a column list
+  std::string name, relation;
+  std::vector<std::string> closest;  // the closest columns, closest first
+  bool operator==(const ColumnMisspelt&) const = default;
+};
+struct BlankInTuple {
+  std::string first, second;  // "Turkey and Sandwich", two values of a tuple
+  bool operator==(const BlankInTuple&) const = default;
+};
+struct Form {
+  std::string word;  // the algebra word whose form was not followed
+  bool operator==(const Form&) const = default;
+};
+struct NotUnionCompatible {
+  std::string verb;  // "union" or "diff"
+  std::string left, right;
+  std::vector<std::string> leftColumns, rightColumns;
+  bool operator==(const NotUnionCompatible&) const = default;
+};
+struct RenameCount {
+  std::size_t given;
+  std::string relation;
+  std::vector<std::string> columns;
+  bool operator==(const RenameCount&) const = default;
+};
+struct OrderingNotInteger {  // < on a VARCHAR column
+  std::string op, column, type;
+  bool operator==(const OrderingNotInteger&) const = default;
+};
+
 }  // namespace notice
 
 using Notice =
@@ -103,7 +147,9 @@ using Notice =
                  notice::AttributeNotFound, notice::UnquotedOperand, notice::BlankInValue,
                  notice::UnknownOperator, notice::UnknownConnective, notice::TargetExists,
                  notice::TokensLeftOver, notice::AlgebraWordAsRelation, notice::NoDataChanged,
-                 notice::InsertType, notice::ReplayStopped>;
+                 notice::InsertType, notice::ReplayStopped, notice::GluedTokens, notice::NotHere,
+                 notice::ColumnMisspelt, notice::BlankInTuple, notice::Form,
+                 notice::NotUnionCompatible, notice::RenameCount, notice::OrderingNotInteger>;
 
 // Where a session's notices wait until whoever runs its statements takes them.
 class Notices {
@@ -139,10 +185,57 @@ void Notices::report(Make make) {
   }
 }
 
+// Holds a session's notices back while it lives: after a mistake that has been explained, what
+// follows from it is noise.
+class QuietNotices {
+ public:
+  explicit QuietNotices(Notices& notices) : notices_(notices), was_(notices.enabled()) {
+    notices_.setEnabled(false);
+  }
+  ~QuietNotices() { notices_.setEnabled(was_); }
+  QuietNotices(const QuietNotices&) = delete;
+  QuietNotices& operator=(const QuietNotices&) = delete;
+
+ private:
+  Notices& notices_;
+  bool was_;
+};
+
 // `name` is stored nowhere in `catalogue`.
 notice::RelationNotStored notStored(std::string_view name, const Catalogue& catalogue);
 // `relation` has no column `name`.
 notice::AttributeNotFound noColumn(std::string_view name, const Relation& relation);
+
+// `name` is no column of `relation`: a misspelt column when some are close to it, else the
+// relation's columns (AttributeNotFound), or, for the right operand of a comparison, the
+// operand that should have been quoted (UnquotedOperand).
+Notice notAColumn(std::string_view name, const Relation& relation, bool rightOperand = false);
+
+// What a word that other programs know (quit, .help, .tables ...) asks for; nothing for any
+// other word.
+std::optional<notice::Asked> askedElsewhere(std::string_view word);
+
+// The token as it would be typed with a blank around each comma, parenthesis, comparison
+// operator, connective and "<-" in it; a type's length, as in VARCHAR(20), and what stands
+// between double quotes stay as they are, and so does a token of operator characters alone
+// (<>, =>: operators mistyped). The token itself when nothing is glued in it.
+std::string spacedOut(std::string_view token);
+
+// The run of `tokens`, as typed and as it should be written, when one of them changes when
+// spaced out.
+template <typename Tokens>
+std::optional<Notice> glued(const Tokens& tokens) {
+  notice::GluedTokens run;
+  bool changed = false;
+  for (std::string_view token : tokens) {
+    std::string apart = spacedOut(token);
+    changed = changed || apart != token;
+    run.typed.append(run.typed.empty() ? "" : " ").append(token);
+    run.spaced.append(run.spaced.empty() ? "" : " ").append(apart);
+  }
+  if (!changed) return std::nullopt;
+  return run;
+}
 
 // The candidates most like `name`, at most three, closest first, then in the order given: those
 // within a few typing mistakes of it, ignoring case, and those that begin with it.

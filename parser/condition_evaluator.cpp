@@ -10,6 +10,7 @@
 #include "engine/stack.h"
 #include "parser/plan.h"
 #include "parser/tokenizer.h"
+#include "table/ascii_case.h"
 #include "table/failure.h"
 #include "table/messages.h"
 #include "table/output.h"
@@ -31,11 +32,16 @@ bool isConnective(std::string_view token) { return token == "&&" || token == "||
 
 // What in one comparison and the token after it may not say what was meant. `rest` begins
 // with the right operand, which `rightRead` tells was one.
-void noticeComparison(std::string_view op, Tokens rest, bool rightRead, Notices& notices) {
+void noticeComparison(std::string_view op, Tokens rest, bool rightRead, const Relation& relation,
+                      Notices& notices) {
   if (!comparisonOf(op)) notices.report([&] { return notice::UnknownOperator{std::string(op)}; });
   std::string_view right = rest.front();
   if (!rightRead) {
-    if (!isConnective(right))
+    // Sidd for Sid: a name is more likely a misspelt column than a value.
+    bool name = ascii::lowered(right.front()) >= 'a' && ascii::lowered(right.front()) <= 'z';
+    if (name)
+      notices.report([&] { return notAColumn(right, relation, /*rightOperand=*/true); });
+    else if (!isConnective(right))
       notices.report([&] { return notice::UnquotedOperand{std::string(right)}; });
     return;
   }
@@ -73,6 +79,16 @@ void recordComparison(RecordedForm& form, const Tokens& tokens, const Relation& 
   form.node().text = std::string(c.left) + " " + c.op + (right ? " " + c.right : "");
 }
 
+// An ordering comparison needs INTEGER columns; the message does not say which one is not.
+void noticeOrdering(std::string_view op, const Attribute& left, const ComparisonOperand& right,
+                    Notices& notices) {
+  if (const Attribute* offending = nonIntegerOrdered(op, left, right))
+    notices.report([&] {
+      return notice::OrderingNotInteger{std::string(op), std::string(offending->name()),
+                                        offending->displayedType()};
+    });
+}
+
 // `held`: the bytes of the results that the enclosing levels keep while this one runs; `above`:
 // how many levels enclose this one.
 Relation level(Tokens tokens, const Relation& relation, Session& session, double held,
@@ -95,7 +111,7 @@ Relation level(Tokens tokens, const Relation& relation, Session& session, double
   const Attribute* left = relation.findAttribute(tokens[0]);
   if (left == nullptr) {
     out() << messages::kAttributeNotFound;
-    session.notices().report([&] { return noColumn(tokens[0], relation); });
+    session.notices().report([&] { return notAColumn(tokens[0], relation); });
   }
   std::string_view op = tokens[1];
   Tokens rest = tokens.after(2);
@@ -103,7 +119,8 @@ Relation level(Tokens tokens, const Relation& relation, Session& session, double
     for (std::string_view token : rest) out() << token << '\n';
 
   std::optional<ComparisonOperand> right = rightOperand(rest.front(), relation);
-  noticeComparison(op, rest, right.has_value(), session.notices());
+  noticeComparison(op, rest, right.has_value(), relation, session.notices());
+  if (left && right) noticeOrdering(op, *left, *right, session.notices());
   // Without a left column there is nothing to compare, so no tuple goes; the chain goes on.
   Relation result = left && right ? compare(relation, *left, op, *right) : relation;
   if (form.recording()) recordComparison(form, tokens, relation, left, right, result);
@@ -140,5 +157,13 @@ Relation condition(const TokenList& conditionList, const Relation& relation, Ses
                                    [](std::string_view t) { return t == "&&" || t == "||"; });
   if (static_cast<std::size_t>(connectives) >= kMaxComparisons)
     throw StatementRejected(messages::tooManyComparisons(kMaxComparisons));
+  // Name=="Ann" is one token, and a condition of one token keeps every tuple.
+  bool glued = session.notices().enabled() &&
+               std::any_of(conditionList.begin(), conditionList.end(), [&](std::string_view t) {
+                 return !relation.isAttribute(t) && spacedOut(t) != t;
+               });
+  if (!glued) return level(conditionList, relation, session, 0, 0);
+  session.notices().report([&] { return ::glued(conditionList); });
+  QuietNotices quiet(session.notices());
   return level(conditionList, relation, session, 0, 0);
 }

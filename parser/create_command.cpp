@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "engine/integer.h"
+#include "engine/notices.h"
 #include "parser/commands.h"
 #include "parser/parse_records.h"
 #include "parser/token_reader.h"
@@ -70,6 +71,8 @@ TokenList createCMD(TokenList tokens, Session& session) {
   std::string_view name = reader.read();
   relation.setPRelation(std::string(name));
   engine.relations().prefetch(name);
+  // (Id INTEGER, Name VARCHAR(20)): each column, type, comma and parenthesis is a token.
+  session.notices().report([&] { return glued(reader.rest()); });
   if (reader.peek() != "(") throw StatementRejected(messages::syntaxError(2));
   reader.read();
   std::vector<PAttribute> declarations = readColumns(reader);

@@ -57,6 +57,8 @@ TokenList openCMD(TokenList tokens, Session& session) {
 TokenList closeCMD(TokenList tokens, Session& session) {
   DBEngine& engine = session.engine();
   warnAboutExtraTokens(tokens, 3);
+  if (!engine.isRelation(tokens.front()))
+    session.notices().report([&] { return notStored(tokens.front(), engine.relations()); });
   engine.deleteRelation(tokens.front());
   return withoutFirst(tokens);
 }

@@ -28,7 +28,20 @@ constexpr std::array<std::pair<std::string_view, Handler>, 9> kCommands{{
     {"CLOSE", closeCMD},
 }};
 
-Notice noStatement(std::string_view first) {
+// A word other programs know, alone or before its ";".
+std::optional<Notice> elsewhere(const TokenList& tokens) {
+  std::optional<notice::Asked> asked = askedElsewhere(tokens.front());
+  if (!asked || tokens.size() > 2) return std::nullopt;
+  return notice::NotHere{std::string(tokens.front()), *asked};
+}
+
+Notice noStatement(const TokenList& tokens) {
+  if (std::optional<Notice> asked = elsewhere(tokens)) return *asked;
+  // X <-Students, X<- Students: the arrow glued to a name.
+  if (tokens.front().find("<-") != std::string_view::npos ||
+      (tokens.size() > 1 && tokens[1].starts_with("<-")))
+    if (std::optional<Notice> arrow = glued(tokens)) return *arrow;
+  std::string_view first = tokens.front();
   for (const auto& [word, handler] : kCommands)
     if (ascii::sameIgnoringCase(first, word))
       return notice::CommandWordCase{std::string(first), std::string(word)};
@@ -40,6 +53,7 @@ Notice noStatement(std::string_view first) {
 
 std::optional<Notice> noFinalSemicolon(const TokenList& tokens) {
   if (tokens.empty()) return std::nullopt;
+  if (std::optional<Notice> asked = elsewhere(tokens)) return asked;
   std::string last(tokens.back());
   if (last.size() > 1 && last.back() == ';') return notice::SemicolonAttached{std::move(last)};
   return notice::NoFinalSemicolon{std::move(last)};
@@ -57,7 +71,7 @@ void dispatch(TokenList tokens, Session& session) {
     query(tokens, session);
     return;
   }
-  session.notices().report([&] { return noStatement(tokens.front()); });
+  session.notices().report([&] { return noStatement(tokens); });
   throw FatalError(std::string(messages::kNotACommand));
 }
 

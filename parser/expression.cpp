@@ -108,7 +108,10 @@ class Evaluator {
   Relation selection(TokenReader& tokens, int depth) {
     RecordedForm form(plan_, PlanNode::Kind::kSelect);
     tokens.read();
-    if (!tokens.accept("(")) return nothing(form, "select");
+    if (!tokens.accept("(")) {
+      noticeForm("select", tokens);
+      return nothing(form, "select");
+    }
     TokenList conditionList = tokens.readUntilClosed();
     if (form.recording()) form.node().text = joined(conditionList);
     return withOperand(form, tokens, depth, [&](const Relation& operand) {
@@ -119,7 +122,10 @@ class Evaluator {
   Relation projection(TokenReader& tokens, int depth) {
     RecordedForm form(plan_, PlanNode::Kind::kProject);
     tokens.read();
-    if (!tokens.accept("(")) throw FatalError(std::string(messages::kProjectionSyntax));
+    if (!tokens.accept("(")) {
+      noticeForm("project", tokens);
+      throw FatalError(std::string(messages::kProjectionSyntax));
+    }
     TokenList names = tokens.readUntilClosed();
     if (form.recording())
       for (std::string_view name : names)
@@ -129,7 +135,7 @@ class Evaluator {
       Relation value = engine_.projection(std::vector<std::string_view>(names.begin(), names.end()),
                                           operand, &skipped);
       for (std::string_view name : skipped)
-        notices().report([&] { return noColumn(name, operand); });
+        notices().report([&] { return notAColumn(name, operand); });
       return value;
     });
   }
@@ -138,7 +144,10 @@ class Evaluator {
   Relation renaming(TokenReader& tokens, int depth) {
     RecordedForm form(plan_, PlanNode::Kind::kRename);
     tokens.read();
-    if (!tokens.accept("(")) throw FatalError(std::string(messages::kRenameSyntax));
+    if (!tokens.accept("(")) {
+      noticeForm("rename", tokens);
+      throw FatalError(std::string(messages::kRenameSyntax));
+    }
     std::vector<std::string_view> names;
     while (tokens.peek() != ")") {
       tokens.accept(",");
@@ -151,9 +160,9 @@ class Evaluator {
       tokens.read();
       recordStored(plan_, *stored);
       engine_.checkResultFits(stored->storageBytes(), 0, "rename");
-      return form.yields(engine_.rename(names, *stored));
+      return form.yields(rename(names, *stored));
     }
-    if (tokens.accept("(")) return form.yields(engine_.rename(names, subExpression(tokens, depth)));
+    if (tokens.accept("(")) return form.yields(rename(names, subExpression(tokens, depth)));
     noticeOperand(operand);
     return nothing(form, operand);
   }
@@ -235,11 +244,37 @@ class Evaluator {
     return operatorForm(name, engine_.getTableFromName(name), tokens, depth);
   }
 
+  Relation rename(const std::vector<std::string_view>& names, Relation relation) {
+    if (names.size() != relation.attributes().size())
+      notices().report([&] {
+        return notice::RenameCount{names.size(), relation.tableName(), columnNames(relation)};
+      });
+    return engine_.rename(names, std::move(relation));
+  }
+
   Relation apply(RecordedForm& form, std::string_view op, const Relation& left,
                  const Relation& right) {
     if (op == "*") return engine_.crossProduct(left, right);
-    if (form.recording()) form.node().refused = !left.sameAttributeNames(right);
+    bool refused = !left.sameAttributeNames(right);
+    if (form.recording()) form.node().refused = refused;
+    if (refused)
+      notices().report([&] {
+        return notice::NotUnionCompatible{op == "+" ? "union" : "diff", left.tableName(),
+                                          right.tableName(), columnNames(left), columnNames(right)};
+      });
     return op == "+" ? engine_.setUnion(left, right) : engine_.setDiff(left, right);
+  }
+
+  // The algebra word before `tokens` is not followed by its "(": a glued one, or another form.
+  void noticeForm(std::string_view word, const TokenReader& tokens) {
+    notices().report([&] { return glued(tokens.rest()); });
+    notices().report([&] { return notice::Form{std::string(word)}; });
+  }
+
+  static std::vector<std::string> columnNames(const Relation& relation) {
+    std::vector<std::string> names;
+    for (const Attribute& column : relation.attributes()) names.emplace_back(column.name());
+    return names;
   }
 
   // An operand that is neither stored nor "(" leaves the default result; ";" means the

@@ -36,6 +36,10 @@ void insertLiteralTuple(TokenReader& tokens, const std::string& name, const Rela
     if (token == ")" || tokens.remaining() == 1)
       throw StatementRejected(messages::tooFewValues(name));
     bool quoted = token.front() == '"';
+    if (quoted && (token.size() == 1 || token.back() != '"') && tokens.remaining() > 1)
+      session.notices().report([&] {
+        return notice::BlankInTuple{std::string(token), std::string(tokens.peek(1))};
+      });
     if (column.type() == "INTEGER") {
       if (quoted) typeMismatch("string", target, token, column, session.notices());
       values.push_back(token);
@@ -72,6 +76,9 @@ TokenList insertCMD(TokenList tokens, Session& session) {
     throw StatementRejected(messages::syntaxError(2));
   reader.read();
   reader.read();
+  // ( 3, "Cat" , 1 ) stores "3," in an INTEGER column without a word.
+  if (reader.peek().starts_with("("))
+    session.notices().report([&] { return glued(reader.rest()); });
   if (reader.accept("(")) {
     insertLiteralTuple(reader, name, *relation, session);
   } else if (reader.accept("RELATION")) {

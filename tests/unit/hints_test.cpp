@@ -53,8 +53,12 @@ const Case kCases[] = {
      "hint: then is no connective, so the condition ended before it; join comparisons with && or "
      "||"},
     {notice::TargetExists{"X"},
-     "hint: a relation named X was stored already: the new one is stored after it and SHOW X ; "
-     "shows the older one; CLOSE X ; first to replace it"},
+     "hint: a relation named X was stored already: the new one is stored after it, and SHOW X ; "
+     "and OPEN of a save file find the older one; store the new one under another name"},
+    {notice::TargetExists{"X", /*olderJustMade=*/true},
+     "hint: a relation named X was stored already: the new one is stored after it, and SHOW X ; "
+     "and OPEN of a save file find the older one; UNDO ; twice takes back this statement and the "
+     "one that made the older X, then write this one again"},
     {notice::TokensLeftOver{"R + S", "- T", "R +", "S"},
      "hint: - T was not read: one operator is applied at each level; write R + ( S - T )"},
     {notice::TokensLeftOver{"R + ( S - T )", "* U"},
@@ -74,10 +78,54 @@ const Case kCases[] = {
      "hint: the replay of work.txt stopped at its line 3; 12 lines after it were not replayed."},
     {notice::ReplayStopped{"work.txt", 3, 1},
      "hint: the replay of work.txt stopped at its line 3; 1 line after it was not replayed."},
+    {notice::GluedTokens{"( 3,\"Cat\",1 )", "( 3 , \"Cat\" , 1 )"},
+     "hint: commas, parentheses and operators are tokens of their own, with a blank on each "
+     "side: write ( 3 , \"Cat\" , 1 )"},
+    {notice::NotHere{"quit", notice::Asked::kLeave},
+     "hint: quit is no statement here: EXIT ; leaves, as Ctrl-D does"},
+    {notice::NotHere{".help", notice::Asked::kHelp},
+     "hint: .help is no statement here: HELP ; shows the statements and the stored relations"},
+    {notice::NotHere{".tables", notice::Asked::kList},
+     "hint: .tables is no statement here: HELP ; lists the stored relations, SHOW R ; shows one"},
+    {notice::ColumnMisspelt{"Sidd", "E", {"Sid"}}, "hint: E has no column Sidd; the closest: Sid"},
+    {notice::BlankInTuple{"\"Turkey", "Sandwich\""},
+     "hint: a value holds no blank: \"Turkey Sandwich\" are two tokens, read as two values; "
+     "write it without the blank, as \"TurkeySandwich\""},
+    {notice::Form{"project"},
+     "hint: the form is project ( a , b ) R, with a blank on each side of every parenthesis and "
+     "comma"},
+    {notice::Form{"rename"},
+     "hint: the form is rename ( x , y ) R, with a blank on each side of every parenthesis and "
+     "comma"},
+    {notice::NotUnionCompatible{"union", "S", "T", {"Sid", "Name"}, {"Id", "Name"}},
+     "hint: the columns differ: S has Sid, Name and T has Id, Name; a union needs the same "
+     "column names in the same order: write rename ( Sid , Name ) T in its place"},
+    {notice::NotUnionCompatible{"diff", "S", "U", {"Sid", "Name"}, {"Sid"}},
+     "hint: the columns differ: S has Sid, Name and U has Sid; a difference needs the same "
+     "column names in the same order"},
+    {notice::RenameCount{2, "S", {"Sid", "Name", "Year"}},
+     "hint: rename gives 2 names but S has 3 columns: Sid, Name, Year; one new name a column, in "
+     "order"},
+    {notice::OrderingNotInteger{"<", "Name", "VARCHAR(20)"},
+     "hint: Name is VARCHAR(20): < compares INTEGER columns only, while == and != compare any"},
 };
 
 TEST(HintsTest, EachCauseNamesItsFix) {
   for (const Case& c : kCases) EXPECT_EQ(hintText(c.notice), c.hint);
+}
+
+// Of a statement that was kept, a hint that calls it a mistake says how to take it back; one
+// not kept, or a hint that calls nothing a mistake, says nothing of UNDO.
+TEST(HintsTest, AKeptMistakeEndsWithHowToTakeItBack) {
+  const std::string undo = "; UNDO ; takes the statement back";
+  Notice mistake = notice::UnknownOperator{"="};
+  EXPECT_EQ(hintText(mistake, /*kept=*/true),
+            "hint: = is no comparison operator, so it filtered nothing; write ==" + undo);
+  EXPECT_EQ(hintText(mistake, /*kept=*/false).find("UNDO"), std::string::npos);
+  for (const Notice& none :
+       {Notice(notice::NoDataChanged{"UPDATE"}), Notice(notice::TargetExists{"X"}),
+        Notice(notice::ReplayStopped{"a.txt", 1, 1})})
+    EXPECT_EQ(hintText(none, /*kept=*/true), hintText(none)) << hintText(none);
 }
 
 TEST(HintsTest, EveryCauseHasAHintOfOneLine) {

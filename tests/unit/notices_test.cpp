@@ -49,8 +49,14 @@ TEST_F(NoticesTest, EachMistakeIsNoticedWithWhatTheHintNames) {
   const Case cases[] = {
       {"show S ;", {notice::CommandWordCase{"show", "SHOW"}}},
       {"insert INTO S VALUES FROM ( 2 , \"b\" ) ;", {notice::CommandWordCase{"insert", "INSERT"}}},
-      {"quit ;", {notice::NotAStatement{"quit"}}},
-      {"help ;", {notice::CommandWordCase{"help", "HELP"}}},
+      {"quit ;", {notice::NotHere{"quit", notice::Asked::kLeave}}},
+      {"quit", {notice::NotHere{"quit", notice::Asked::kLeave}}},
+      {"\\q", {notice::NotHere{"\\q", notice::Asked::kLeave}}},
+      {"exit", {notice::NotHere{"exit", notice::Asked::kLeave}}},
+      {".help ;", {notice::NotHere{".help", notice::Asked::kHelp}}},
+      {"Help ;", {notice::NotHere{"Help", notice::Asked::kHelp}}},
+      {".tables", {notice::NotHere{".tables", notice::Asked::kList}}},
+      {"hlp ;", {notice::NotAStatement{"hlp"}}},
       {"SHOW S;", {notice::SemicolonAttached{"S;"}}},
       {"SHOW S", {notice::NoFinalSemicolon{"S"}}},
       {"SHOW Ss ;", {notice::RelationNotStored{"Ss", {"S"}}}},
@@ -58,9 +64,10 @@ TEST_F(NoticesTest, EachMistakeIsNoticedWithWhatTheHintNames) {
       {"X1 <- select ( Id == \"1\" ) Qqq ;", {notice::RelationNotStored{"Qqq", {}}}},
       {"X2 <- R + Zz ;", {notice::RelationNotStored{"Zz", {}}}},
       {"X3 <- ( Zz + R ) ;", {notice::RelationNotStored{"Zz", {}}}},
-      {"X4 <- select ( Nme == \"a\" ) S ;",
-       {notice::AttributeNotFound{"Nme", "S", {"Id", "Name"}}}},
-      {"X5 <- project ( Id , Nme ) S ;", {notice::AttributeNotFound{"Nme", "S", {"Id", "Name"}}}},
+      {"X4 <- select ( Nme == \"a\" ) S ;", {notice::ColumnMisspelt{"Nme", "S", {"Name"}}}},
+      {"X4a <- select ( Qq == \"a\" ) S ;", {notice::AttributeNotFound{"Qq", "S", {"Id", "Name"}}}},
+      {"X4b <- select ( Id == Idd ) S ;", {notice::ColumnMisspelt{"Idd", "S", {"Id"}}}},
+      {"X5 <- project ( Id , Nme ) S ;", {notice::ColumnMisspelt{"Nme", "S", {"Name"}}}},
       {"X6 <- select ( Id > 1 ) S ;", {notice::UnquotedOperand{"1"}}},
       {"X7 <- select ( Name == \"Turkey Sandwich\" ) S ;",
        {notice::BlankInValue{"\"Turkey", "Sandwich\""}}},
@@ -80,8 +87,50 @@ TEST_F(NoticesTest, EachMistakeIsNoticedWithWhatTheHintNames) {
       {"INSERT INTO S VALUES FROM ( \"2\" , \"b\" ) ;",
        {notice::InsertType{"\"2\"", "Id", "INTEGER"}}},
       {"INSERT INTO S VALUES FROM ( 2 , b ) ;", {notice::InsertType{"b", "Name", "VARCHAR(8)"}}},
+      // Tokens glued together, accepted or not: the run as it should be written.
+      {"INSERT INTO S VALUES FROM ( 3, \"c\" ) ;",
+       {notice::GluedTokens{"( 3, \"c\" ) ;", "( 3 , \"c\" ) ;"}}},
+      {"INSERT INTO S VALUES FROM ( 3,\"c\" ) ;",
+       {notice::GluedTokens{"( 3,\"c\" ) ;", "( 3 , \"c\" ) ;"}}},
+      {"INSERT INTO S VALUES FROM (3 , \"c\") ;",
+       {notice::GluedTokens{"(3 , \"c\") ;", "( 3 , \"c\" ) ;"}}},
+      {"X16 <- select ( Name==\"a\" ) S ;", {notice::GluedTokens{"Name==\"a\"", "Name == \"a\""}}},
+      {"X17 <- select ( Id>=\"1\" ) S ;", {notice::GluedTokens{"Id>=\"1\"", "Id >= \"1\""}}},
+      {"X18 <- select ( Id == Id&& Name == \"a\" ) S ;",
+       {notice::GluedTokens{"Id == Id&& Name == \"a\"", "Id == Id && Name == \"a\""}}},
+      {"X19 <- select (Id == \"1\" ) S ;",
+       {notice::GluedTokens{"(Id == \"1\" ) S ;", "( Id == \"1\" ) S ;"}, notice::Form{"select"}}},
+      {"X <-S ;", {notice::GluedTokens{"X <-S ;", "X <- S ;"}}},
+      {"CREATE TABLE U (a INTEGER, b VARCHAR(8)) ;",
+       {notice::GluedTokens{"(a INTEGER, b VARCHAR(8)) ;", "( a INTEGER , b VARCHAR(8) ) ;"}}},
+      {"INSERT INTO S VALUES FROM ( 4 , \"Turkey Sandwich\" ) ;",
+       {notice::BlankInTuple{"\"Turkey", "Sandwich\""}}},
+      {"X20 <- project Id S ;", {notice::Form{"project"}}},
+      {"X21 <- rename ( a ) S ;", {notice::RenameCount{1, "S", {"Id", "Name"}}}},
+      {"X22 <- S - ( S * R ) ;",
+       {notice::NotUnionCompatible{
+           "diff", "S", "TEMP", {"Id", "Name"}, {"Id", "Name", "Id", "Name"}}}},
+      {"X23 <- select ( Name < \"b\" ) S ;",
+       {notice::OrderingNotInteger{"<", "Name", "VARCHAR(8)"}}},
+      {"CLOSE Ss ;", {notice::RelationNotStored{"Ss", {"S"}}}},
   };
   for (const Case& c : cases) EXPECT_EQ(noticesOf(c.line), c.notices) << c.line;
+}
+
+// The hint for a target already stored offers UNDO only when the statement kept just before
+// made the older one.
+TEST_F(NoticesTest, ATargetMadeJustBeforeIsOfferedToUndo) {
+  auto kept = [&](const std::string& line) {
+    UndoScope scope(engine_);
+    std::vector<Notice> noticed = noticesOf(line);
+    scope.keep(line);
+    return noticed;
+  };
+  kept("B <- select ( Id = \"1\" ) S ;");
+  EXPECT_EQ(kept("B <- select ( Id == \"1\" ) S ;"),
+            (std::vector<Notice>{notice::TargetExists{"B", /*olderJustMade=*/true}}));
+  kept("C <- S ;");
+  EXPECT_EQ(kept("B <- S ;"), (std::vector<Notice>{notice::TargetExists{"B"}}));
 }
 
 TEST_F(NoticesTest, WellFormedStatementsNoticeNothing) {
@@ -100,6 +149,10 @@ TEST_F(NoticesTest, WellFormedStatementsNoticeNothing) {
       "INSERT INTO S VALUES FROM RELATION R ;",
       "CREATE TABLE U ( a INTEGER ) PRIMARY KEY ( a ) ;",
       "CLOSE U ;",
+      "CREATE TABLE V ( a VARCHAR(20) , b INTEGER ) PRIMARY KEY ( a ) ;",
+      "INSERT INTO V VALUES FROM ( \"x,y\" , -3 ) ;",
+      "INSERT INTO V VALUES FROM ( \"(z)\" , 4 ) ;",
+      "Y9 <- select ( a == \"x,y\" || b < \"0\" ) V ;",
   };
   for (const char* line : lines) EXPECT_EQ(noticesOf(line), std::vector<Notice>{}) << line;
 }
