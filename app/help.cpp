@@ -1,25 +1,27 @@
 #include "app/help.h"
 
+#include "app/terminal_display.h"
+#include "app/wrapped_text.h"
 #include "table/failure.h"
 #include "table/messages.h"
 #include "table/output.h"
 
 void helpStatement(TokenList tokens, Session& session) {
   if (tokens.size() != 1) throw StatementRejected(std::string(messages::kNotACommand));
-  printHelp(session.engine());
+  out() << wrapped(helpText(session.engine()), windowColumns());
 }
 
-void printHelp(const DBEngine& engine) {
-  Output& o = out();
-  o << messages::kHelpForms
-    << (engine.relations().empty() ? messages::kHelpNoRelations : messages::kHelpRelations);
+std::string helpText(const DBEngine& engine) {
+  std::string text(messages::kHelpForms);
+  text += engine.relations().empty() ? messages::kHelpNoRelations : messages::kHelpRelations;
   for (const Relation& relation : engine.relations()) {
-    o << messages::helpRelation(relation.tableName(), relation.tupleCount());
+    text += messages::helpRelation(relation.tableName(), relation.tupleCount());
     bool first = true;
     for (const Attribute& column : relation.attributes()) {
-      o << messages::helpColumn(first, column.name(), column.displayedType(), column.isKey());
+      text += messages::helpColumn(first, column.name(), column.displayedType(), column.isKey());
       first = false;
     }
-    o << '\n';
+    text += '\n';
   }
+  return text;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "engine/db_engine.h"
 #include "parser/session.h"
 #include "parser/tokenizer.h"
@@ -9,5 +11,5 @@
 // Any word between HELP and ";" makes it no statement at all.
 void helpStatement(TokenList tokens, Session& session);
 
-// The screen HELP ; shows.
-void printHelp(const DBEngine& engine);
+// The screen HELP ; shows, before it is wrapped to the window.
+std::string helpText(const DBEngine& engine);

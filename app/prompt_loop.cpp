@@ -7,7 +7,9 @@
 #include <variant>
 
 #include "app/hints.h"
+#include "app/terminal_display.h"
 #include "app/view_statements.h"
+#include "app/wrapped_text.h"
 #include "engine/notices.h"
 
 namespace {
@@ -19,7 +21,7 @@ void printHints(Session& session, bool cancelled) {
   for (const Notice& notice : session.notices().take()) {
     if (cancelled && !std::holds_alternative<notice::ReplayStopped>(notice)) continue;
     if (!out().atLineStart()) out() << '\n';
-    out() << hintText(notice) << '\n';
+    out() << wrapped(hintText(notice) + '\n', windowColumns());
   }
 }
 

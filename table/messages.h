@@ -142,6 +142,8 @@ inline constexpr std::string_view kHelpForms =
     "  SHOW R ;   SHOW expression ;   CLOSE R ;       CLOSE drops every R\n"
     "  SAVE name ;   OPEN name ;                      write, replay name.txt\n"
     "  EXIT ;   HELP ;        UPDATE and DELETE FROM check their syntax, change nothing\n"
+    "Display: MODE table ; (columns, markdown, csv, latex)   TRACE OFF ;   TIMER ON ;\n"
+    "  PAGER OFF ;   each ON or OFF; the word alone, as in MODE ;, says what is set\n"
     "Expressions, one operator a level, as in R + ( S - T ):\n"
     "  select ( condition ) R     project ( a , b ) R     rename ( x , y ) R\n"
     "  R + S union   R - S difference   R * S cross product\n"

@@ -152,9 +152,12 @@ hint_cases=(
   'DELETE FROM Food ;|hint: DELETE FROM only checks its syntax: it changes no data'
   'INSERT INTO Food VALUES FROM ( Tacos , "Soup" , "Pie" ) ;|hint: column Breakfast is VARCHAR(20): its values are written in double quotes, "Tacos"'
 )
+# A hint is wrapped to the window at its blanks, each line after the first indented by two.
+hint_shown() { output | sed -n '/^hint: /,$p' | sed 's/^  //' | paste -sd ' '; }
 for case in "${hint_cases[@]}"; do
   run "${case%%|*}" "${case%%|*}"
-  [[ "$(output | tail -n 1)" == "${case#*|}" ]] || fail "no hint '${case#*|}' after '${case%%|*}'"
+  [[ "$(hint_shown)" == "${case#*|}" ]] || fail "no hint '${case#*|}' after '${case%%|*}'"
+  output | awk 'length($0) > 120 { exit 1 }' || fail "a hint line is wider than the window"
   [[ "$(output | grep -c '^hint: ')" -eq 1 ]] || fail "more hints than one after '${case%%|*}'"
 done
 for statement in 'SHOW Food ;' 'W1 <- select ( Breakfast == "Waffles" || Dinner != "Ribs" ) Food ;' \

@@ -82,6 +82,11 @@ output | tail -n 1 | grep -Eq '^Time: [0-9]+\.[0-9]{3} (ms|s)$' || fail "TIMER O
 run 'MODE ;' 'MODE ;'
 [[ $(output | head -n 1) == 'The display mode is TABLE; the modes are columns, table, markdown, csv or latex.' ]] ||
   fail "MODE ; does not say the mode"
+# HELP is wrapped at its blanks to the 60 columns.
+run 'HELP ;' 'HELP ;'
+[[ $(output | LC_ALL=C.UTF-8 wc -L) -le 60 ]] || fail "HELP is wider than the window"
+output | grep -qx '  INSERT INTO R VALUES FROM ( 1 , "text" ) ;     numbers' ||
+  fail "HELP is not wrapped at a blank"
 run 'SHOW ( W * Q ) ;' 'SHOW ( W * Q ) ;'
 tm send-keys C-d
 wait_until "the first run has ended" test -s "$root/status"
@@ -93,7 +98,7 @@ start C
 tm send-keys Up
 wait_until "Up recalls the last line of the run before" last_is "$prompt SHOW ( W * Q ) ;"
 tm send-keys Up
-wait_until "Up recalls the line before it" last_is "$prompt MODE ;"
+wait_until "Up recalls the line before it" last_is "$prompt HELP ;"
 tm send-keys C-u
 run 'MODE TABLE ;' 'MODE TABLE ;'
 run 'SHOW Food ;' 'SHOW Food ;'
