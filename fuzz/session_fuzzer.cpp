@@ -5,9 +5,14 @@
 // inputs come through a non-blocking pipe, in pieces, as from a parent that set O_NONBLOCK; the
 // session must still read all of it.
 //
-// Only two cuts remain, at a statement boundary: a session that holds more than kSessionBytes
-// ends (the language doubles a relation or the command log in one line, and that is work
-// asked for, not a fault), and SAVE or OPEN of a name outside the scratch directory ends it.
+// The cuts, each at a statement boundary, end a session whose work is asked for, not a fault:
+// one that holds more than kSessionBytes (the language doubles a relation or the command log in
+// one line); one whose INSERTs may have added more than kSessionInserts tuples in all (INSERT
+// adds to every relation of its name, and a SAVE and an OPEN of what was saved double both the
+// lines and those relations); one that has run kSessionLines lines, before its next typed line;
+// and SAVE or OPEN of a name outside the scratch directory. One typed line that alone runs
+// kSessionLines lines, while all the lines before it ran fewer, is a finding: a replay runs no
+// more lines than the session had run when its file was saved, unless it replays without end.
 
 #include <fcntl.h>
 #include <sanitizer/allocator_interface.h>
@@ -35,10 +40,15 @@ namespace {
 // A session that doubles its command log reaches this in a few seconds; a replay without end,
 // whose every SAVE rewrites an ever longer file, runs past the timeout long before.
 constexpr std::size_t kSessionBytes = 128u << 20;
+constexpr std::size_t kSessionLines = 10'000;
+constexpr std::size_t kSessionInserts = 300'000;
 constexpr int kPieces = 4;
 
 struct SessionOver {};
 bool exitSeen = false;
+std::size_t linesRun = 0;          // in this session, replayed ones included
+std::size_t linesBeforeTyped = 0;  // before the typed line now running
+std::size_t inserts = 0;           // at most, by the INSERTs run so far
 
 // Feeds the input to the pipe in pieces, yielding between them, so that the reader finds the
 // pipe empty now and then. Learns whether all of it went in.
@@ -80,11 +90,31 @@ void restoreStandardInput() {
   ::close(devNull);
 }
 
+// The piped input, cut once the session has run its share of lines.
+class BoundedInput : public LineSource {
+ public:
+  std::optional<std::string_view> next() override {
+    if (linesRun >= kSessionLines) throw SessionOver{};
+    linesBeforeTyped = linesRun;
+    return input_.next();
+  }
+
+ private:
+  PipedInput input_;
+};
+
 // Every line of the session, replayed ones too, before it runs.
-void watch(const TokenList& tokens) {
+void watch(const TokenList& tokens, const DBEngine& engine) {
   if (__sanitizer_get_current_allocated_bytes() > kSessionBytes) throw SessionOver{};
+  if (++linesRun - linesBeforeTyped > kSessionLines) {
+    std::fprintf(stderr, "relsh_session_fuzz: one typed line ran more than %zu lines\n",
+                 kSessionLines);
+    std::abort();
+  }
   if (tokens.size() < 2 || tokens.back() != ";") return;
   std::string_view word = tokens.front();
+  if (word == "INSERT" && (inserts += engine.relations().size()) > kSessionInserts)
+    throw SessionOver{};
   if (word == "EXIT") exitSeen = true;
   if ((word == "OPEN" || word == "SAVE") && harness::leavesScratchDirectory(tokens[1]))
     throw SessionOver{};
@@ -95,8 +125,9 @@ int runProgram() {
   DBEngine engine;
   seedDemonstrationTables(engine).display();
   Session session(engine);
-  session.watch = watch;
-  PipedInput input;
+  session.watch = [&engine](const TokenList& tokens) { watch(tokens, engine); };
+  linesRun = linesBeforeTyped = inserts = 0;
+  BoundedInput input;
   return runLines(input, session, /*atTerminal=*/false);
 }
 
