@@ -63,23 +63,71 @@ PLANTS = {"union-second-duplicates": union_keeps_second_duplicates,
           "numeric-equality": numeric_equality}
 
 
+# ---------------------------------------------------------------- cases
+
+class Case:
+    """A save file, the relations to compare after it, and the queries to ask SQL for."""
+
+    def __init__(self, text, names, queries):
+        self.text, self.names, self.queries = text, names, queries
+
+
+def generated(session):
+    """A random session without its SHOWs, as SAVE would write it."""
+    text = "".join(line + "\n" for line in session.relsh().splitlines()
+                   if not line.startswith("SHOW "))
+    names = [t.name for t in session.tables] + [target for target, _ in session.queries]
+    return Case(text, names, [(t, sessions.text(e)) for t, e in session.queries])
+
+
+# What the generator never writes: a name looked up after "(", the default result, relations
+# without columns, projections and conditions on repeated names, values that SQL quotes, an
+# INSERT of an expression's value, one of the wrong width, and an unquoted number.
+QUIRKS = [
+    ("CREATE TABLE R ( a INTEGER , b VARCHAR(8) ) PRIMARY KEY ( a ) ;", None),
+    ('INSERT INTO R VALUES FROM ( 1 , "x" ) ;', None),
+    ("INSERT INTO R VALUES FROM ( 07 , \"it's\" ) ;", None),
+    ('INSERT INTO R VALUES FROM ( 1 , "x" ) ;', None),
+    ('INSERT INTO R VALUES FROM ( -3 , "q"q" ) ;', None),
+    ("CREATE TABLE S ( a INTEGER , b VARCHAR(8) ) ;", None),
+    ('INSERT INTO S VALUES FROM ( 7 , "x" ) ;', None),
+    ("CREATE TABLE T ( c INTEGER ) ;", None),
+    ("INSERT INTO T VALUES FROM ( 5 ) ;", None),
+    ("INSERT INTO T VALUES FROM RELATION T * T ;", None),
+    ("INSERT INTO S VALUES FROM RELATION R - S ;", None),
+    ("Q1 <- ( Nope + S ) ;", "( Nope + S )"),
+    ("Q2 <- R + ( T * S ) ;", "R + ( T * S )"),
+    ("Q3 <- nothing ;", "nothing"),
+    ("Q4 <- project ( b , zz , b ) R ;", "project ( b , zz , b ) R"),
+    ("Q5 <- R * R ;", "R * R"),
+    ('Q6 <- select ( a == "1" || b == "x" && a != b ) Q5 ;',
+     'select ( a == "1" || b == "x" && a != b ) Q5'),
+    ('Q7 <- select ( zz == "1" || a > 5 ) R ;', 'select ( zz == "1" || a > 5 ) R'),
+    ('Q8 <- project ( a ) ( select ( a == "1" ) R ) ;', 'project ( a ) ( select ( a == "1" ) R )'),
+    ('Q9 <- rename ( x , y ) ( select ( a < "10" ) R ) ;',
+     'rename ( x , y ) ( select ( a < "10" ) R )'),
+    ('Q10 <- select ( a == "07" ) R ;', 'select ( a == "07" ) R'),
+    ("Q11 <- Q5 + Q5 ;", "Q5 + Q5"),
+    ("Q12 <- R ;", "R"),
+    ("CREATE TABLE W_1 ( x_1 VARCHAR(8) , p%&#~^{}\\ INTEGER ) ;", None),
+    ('INSERT INTO W_1 VALUES FROM ( "$_\\<|>`" , 2 ) ;', None),
+    ('Q13 <- select ( x_1 == "$_\\<|>`" || p%&#~^{}\\ > "1" ) W_1 ;',
+     'select ( x_1 == "$_\\<|>`" || p%&#~^{}\\ > "1" ) W_1'),
+]
+QUIRK_CASE = Case("".join(line + "\n" for line, _ in QUIRKS),
+                  ["R", "S", "T", "W_1"] + [f"Q{i}" for i in range(1, 14)],
+                  [(line.split()[0], query) for line, query in QUIRKS if query])
+
+
 # ---------------------------------------------------------------- relsh
 
-def save_file(session):
-    """The session's statements without its SHOWs: what SAVE would write."""
-    return "".join(line + "\n" for line in session.relsh().splitlines()
-                   if not line.startswith("SHOW "))
 
-
-def names(session):
-    return [t.name for t in session.tables] + [target for target, _ in session.queries]
-
-
-def relsh_side(program, session, directory):
+def relsh_side(program, case, directory):
     """({name: (columns, rows)} as relsh shows them, [the SQL statement of each query]), or a
     text saying what went wrong."""
-    lines = ["OPEN case ;"] + [f"SHOW {n} ;" for n in names(session)]
-    lines += [f"SQL {sessions.text(e)} ;" for _, e in session.queries]
+    lines = ["OPEN case ;"] + [f"SHOW {n} ;" for n in case.names]
+    lines += [f"SQL {query} ;" for _, query in case.queries]
+    lines += [f"EXPLAIN {query} ;" for _, query in case.queries]
     run = subprocess.run([program, "-x"], input="".join(l + "\n" for l in lines).encode(),
                          capture_output=True, cwd=directory, timeout=120)
     stdout = run.stdout.decode(errors="replace")
@@ -88,12 +136,24 @@ def relsh_side(program, session, directory):
     answers = stdout.split(difftest.PROMPT)[1:]
     if len(answers) != len(lines) + 1:
         return f"relsh answered {len(answers) - 1} of {len(lines)} lines: {stdout[-600:]!r}"
-    shows = answers[1:1 + len(names(session))]
+    shows = answers[1:1 + len(case.names)]
     try:
-        results = {n: difftest.displayed(a) for n, a in zip(names(session), shows)}
+        results = {n: displayed(a) for n, a in zip(case.names, shows)}
     except (ValueError, IndexError):
         return f"a SHOW did not display a relation: {stdout[-600:]!r}"
-    return results, answers[1 + len(names(session)):len(lines)]
+    sql = answers[1 + len(case.names):1 + len(case.names) + len(case.queries)]
+    # The tree's root counts the tuples that SHOW shows.
+    for (target, query), tree in zip(case.queries, answers[-1 - len(case.queries):-1]):
+        counted = re.search(r"  ->  .*, (\d+) tuples?, [0-9.]+ ms\n", tree.split("\n")[0] + "\n")
+        if not counted or int(counted.group(1)) != len(results[target][1]):
+            return f"EXPLAIN {query} ; counts otherwise than SHOW {target} ;: {tree[:600]!r}"
+    return results, sql
+
+
+def displayed(answer):
+    """As difftest reads a display; a relation without columns has no tuples."""
+    names, rows = difftest.displayed(answer)
+    return names, rows if names else []
 
 
 def script(program, directory):
@@ -106,15 +166,15 @@ def script(program, directory):
 
 # ---------------------------------------------------------------- engines
 
-def engine_input(sql, session, queries, column_query):
+def engine_input(sql, case, queries, column_query):
     """The script, then each relation's columns and rows and each query's rows, each part
     after a line that says what follows."""
     parts = [sql]
-    for n in names(session):
+    for n in case.names:
         parts += [f"SELECT '{MARK}', 'columns', '{n}';", column_query.format(name=n),
                   f"SELECT '{MARK}', 'rows', '{n}';",
                   f'SELECT * FROM "{n}" ORDER BY {ORDER};']
-    for (target, _), query in zip(session.queries, queries):
+    for (target, _), query in zip(case.queries, queries):
         parts += [f"SELECT '{MARK}', 'query', '{target}';", query]
     return "\n".join(parts) + "\n"
 
@@ -198,14 +258,14 @@ class EngineFailed(Exception):
     """An engine refused the SQL: a fault, but not a disagreement that a plant should cause."""
 
 
-def disagreement(ours, engine, sql, queries, session):
+def disagreement(ours, engine, sql, queries, case):
     """None when `engine` gives back relsh's relations and query results, else what differs."""
-    output, failed, errors = engine.run(engine_input(sql, session, queries, engine.columns))
+    output, failed, errors = engine.run(engine_input(sql, case, queries, engine.columns))
     if failed:
         raise EngineFailed(f"{engine.name} failed: {errors[:2000]}")
     relations, results = engine_results(output)
-    expected = [(n, relations.get(n)) for n in names(session)]
-    expected += [(t, (ours[t][0], results.get(t))) for t, _ in session.queries]
+    expected = [(n, relations.get(n)) for n in case.names]
+    expected += [(t, (ours[t][0], results.get(t))) for t, _ in case.queries]
     for n, theirs in expected:
         if theirs is None or theirs[1] is None:
             return f"{engine.name} holds no {n}"
@@ -219,10 +279,10 @@ def disagreement(ours, engine, sql, queries, session):
     return None
 
 
-def check(program, engines, session, plant, directory):
+def check(program, engines, case, plant, directory):
     with open(os.path.join(directory, "case.txt"), "w") as f:
-        f.write(save_file(session))
-    ours = relsh_side(program, session, directory)
+        f.write(case.text)
+    ours = relsh_side(program, case, directory)
     if isinstance(ours, str):
         return ours
     relations, queries = ours
@@ -232,9 +292,9 @@ def check(program, engines, session, plant, directory):
     if plant:
         sql, queries = PLANTS[plant](sql), [PLANTS[plant](q) for q in queries]
     for engine in engines:
-        found = disagreement(relations, engine, sql, queries, session)
+        found = disagreement(relations, engine, sql, queries, case)
         if found:
-            return found + f"\nrelsh input:\n{save_file(session)}"
+            return found + f"\nrelsh input:\n{case.text}"
     return None
 
 
@@ -260,17 +320,17 @@ def main():
         work = os.path.join(directory, "work")
         os.mkdir(work)
         failed = []
-        for case in range(args.cases):
+        cases = [QUIRK_CASE] + [generated(sessions.session(args.seed, i)) for i in range(args.cases)]
+        for number, case in enumerate(cases):
             try:
-                found = check(program, engines, sessions.session(args.seed, case), args.plant,
-                              work)
+                found = check(program, engines, case, args.plant, work)
             except EngineFailed as failure:
                 found = None if args.plant else str(failure)
             if found is None:
                 continue
-            failed.append(case)
+            failed.append(number)
             if len(failed) == 1:
-                print(f"case {case} of seed {args.seed}: {found}")
+                print(f"case {number} of seed {args.seed} (0 is the fixed one): {found}")
             if args.plant:
                 break
     if args.plant:

@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+
+#include "app/terminal_statements.h"
+#include "capture.h"
+#include "engine/db_engine.h"
+#include "parser/session.h"
+
+namespace {
+
+// R and S have the columns a and b, R with a duplicate tuple; T has other columns. The
+// terminal's statements are allowed, as at a terminal.
+class TeachingTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    session_.terminalStatementsAllowed = true;
+    for (const char* line : {
+             "CREATE TABLE R ( a INTEGER , b VARCHAR(8) ) PRIMARY KEY ( a ) ;",
+             "INSERT INTO R VALUES FROM ( 1 , \"x\" ) ;",
+             "INSERT INTO R VALUES FROM ( 07 , \"y\" ) ;",
+             "INSERT INTO R VALUES FROM ( 1 , \"x\" ) ;",
+             "INSERT INTO R VALUES FROM ( 3 , \"z\" ) ;",
+             "CREATE TABLE S ( a INTEGER , b VARCHAR(8) ) ;",
+             "INSERT INTO S VALUES FROM ( 1 , \"x\" ) ;",
+             "INSERT INTO S VALUES FROM ( 7 , \"y\" ) ;",
+             "CREATE TABLE T ( c INTEGER ) ;",
+             "INSERT INTO T VALUES FROM ( 5 ) ;",
+         })
+      run(line);
+  }
+  std::string run(const std::string& line) {
+    return captureOutput([&] { runLine(session_, line); });
+  }
+  // The output with each node's time left out, as it differs from run to run.
+  std::string untimed(const std::string& line) {
+    return std::regex_replace(run(line), std::regex(", [0-9]+\\.[0-9]{3} ms"), "");
+  }
+  DBEngine engine_;
+  Session session_{engine_, terminalStatements()};
+};
+
+struct Case {
+  const char* statement;
+  const char* expected;
+};
+
+TEST_F(TeachingTest, ExplainDrawsTheTreeAsTheEvaluatorReadIt) {
+  const Case cases[] = {
+      // && and || take the whole rest of the chain; || starts again from the level's input.
+      {"EXPLAIN select ( a == \"1\" || b == \"z\" && a != \"3\" ) R ;",
+       "select ( a == \"1\" || ( b == \"z\" && a != \"3\" ) )  ->  TEMP ( a INTEGER , b "
+       "VARCHAR(8) ), 2 tuples\n"
+       "\u251c\u2500 R (stored)  ->  R ( a INTEGER , b VARCHAR(8) ), 4 tuples\n"
+       "\u2514\u2500 a == \"1\": keeps 2 tuples, then || with the same input  ->  TEMP ( a "
+       "INTEGER , b VARCHAR(8) ), 2 tuples\n"
+       "   \u2514\u2500 b == \"z\": keeps 1 tuple, then && on them  ->  R ( a INTEGER , b "
+       "VARCHAR(8) ), 0 tuples\n"
+       "      \u2514\u2500 a != \"3\": keeps 0 tuples  ->  R ( a INTEGER , b VARCHAR(8) ), 0 "
+       "tuples\n"},
+      // One operator a level: what follows S is not read; a refused union is its left operand.
+      {"EXPLAIN R + S - T ;",
+       "+ union  ->  TEMP ( a INTEGER , b VARCHAR(8) ), 5 tuples\n"
+       "\u251c\u2500 R (stored)  ->  R ( a INTEGER , b VARCHAR(8) ), 4 tuples\n"
+       "\u2514\u2500 S (stored)  ->  S ( a INTEGER , b VARCHAR(8) ), 2 tuples\n"},
+      {"EXPLAIN R + ( T * S ) ;",
+       "+ union refused, the column names differ: the left operand  ->  R ( a INTEGER , b "
+       "VARCHAR(8) ), 4 tuples\n"
+       "\u251c\u2500 R (stored)  ->  R ( a INTEGER , b VARCHAR(8) ), 4 tuples\n"
+       "\u2514\u2500 * cross product  ->  TEMP ( c INTEGER , a INTEGER , b VARCHAR(8) ), 2 "
+       "tuples\n"
+       "   \u251c\u2500 T (stored)  ->  T ( c INTEGER ), 1 tuple\n"
+       "   \u2514\u2500 S (stored)  ->  S ( a INTEGER , b VARCHAR(8) ), 2 tuples\n"},
+      // After "(" the name is looked up without a test: the first stored relation stands in.
+      {"EXPLAIN ( Q - S ) ;",
+       "- difference  ->  TEMP ( a INTEGER , b VARCHAR(8) ), 2 tuples\n"
+       "\u251c\u2500 ( Q : not stored, the first stored relation R stands in  ->  R ( a "
+       "INTEGER , b VARCHAR(8) ), 4 tuples\n"
+       "\u2514\u2500 S (stored)  ->  S ( a INTEGER , b VARCHAR(8) ), 2 tuples\n"},
+      // A project's operand is an operator form: "select" there is a name looked up.
+      {"EXPLAIN project ( b ) ( select ( a == \"1\" ) R ) ;",
+       "project ( b )  ->  R Projection ( b VARCHAR(8) ), 4 tuples\n"
+       "\u2514\u2500 ( select : not stored, the first stored relation R stands in  ->  R ( a "
+       "INTEGER , b VARCHAR(8) ), 4 tuples\n"},
+      {"EXPLAIN select ( a > 2 && b == \"x\" ) R ;",
+       "select ( a > )  ->  R ( a INTEGER , b VARCHAR(8) ), 4 tuples\n"
+       "\u251c\u2500 R (stored)  ->  R ( a INTEGER , b VARCHAR(8) ), 4 tuples\n"
+       "\u2514\u2500 2 is neither a column nor a quoted value: keeps every tuple  ->  R ( a "
+       "INTEGER , b VARCHAR(8) ), 4 tuples\n"},
+      {"EXPLAIN nothing ;", "nothing: no form reads nothing  ->  TEMP ( ), 0 tuples\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(untimed(c.statement), c.expected) << c.statement;
+}
+
+TEST_F(TeachingTest, LatexWritesWhatWasComputed) {
+  const Case cases[] = {
+      {"LATEX select ( a >= \"07\" || b == \"x_{1}\" && a != b ) R ;",
+       "$\\sigma_{\\mbox{a} \\geq 7 \\lor (\\mbox{b} = \\mbox{`x\\_\\{1\\}'} \\land \\mbox{a} "
+       "\\neq \\mbox{b})}(\\mbox{R})$\n"},
+      {"LATEX R - ( S + ( R * T ) ) ;", "$\\mbox{R} - \\mbox{S}$\n"},
+      {"LATEX rename ( w , x , y , z ) ( R * ( S - R ) ) ;",
+       "$\\rho_{\\mbox{w}, \\mbox{x}, \\mbox{y}, \\mbox{z}}(\\mbox{R} \\times (\\mbox{S} - "
+       "\\mbox{R}))$\n"},
+      {"LATEX project ( b , zz , a ) R ;", "$\\pi_{\\mbox{b}, \\mbox{a}}(\\mbox{R})$\n"},
+      {"LATEX select ( zz == \"1\" ) R ;", "$\\sigma_{\\mathrm{true}}(\\mbox{R})$\n"},
+      {"LATEX nothing ;", "$\\emptyset$\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(run(c.statement), c.expected) << c.statement;
+}
+
+TEST_F(TeachingTest, CompareNamesTheTuplesOneSideLacks) {
+  // A duplicate more: the same set, not the same bag.
+  run("D <- R + S ;");
+  EXPECT_EQ(run("COMPARE D ( S + R ) ;"),
+            "Columns: the same names and types, in order.\n"
+            "As sets: the same tuples.\n"
+            "As bags: not the same; D holds 5 tuples, ( S + R ) holds 4.\n"
+            "D has 1 tuple that ( S + R ) lacks:\n"
+            "  ( \"1\" , \"x\" )\n"
+            "( S + R ) has 0 tuples that D lacks.\n");
+  // Tuples missing on both sides; 07 and 7 differ as text.
+  EXPECT_EQ(run("COMPARE R ( select ( a != \"3\" ) S ) ;"),
+            "Columns: the same names and types, in order.\n"
+            "As sets: not the same tuples.\n"
+            "As bags: not the same; R holds 4 tuples, ( select ( a != \"3\" ) S ) holds 2.\n"
+            "R has 3 tuples that ( select ( a != \"3\" ) S ) lacks:\n"
+            "  ( \"07\" , \"y\" )\n"
+            "  ( \"1\" , \"x\" )\n"
+            "  ( \"3\" , \"z\" )\n"
+            "( select ( a != \"3\" ) S ) has 1 tuple that R lacks:\n"
+            "  ( \"7\" , \"y\" )\n");
+  EXPECT_EQ(run("COMPARE S ( S - T ) ;"),
+            "Columns: the same names and types, in order.\n"
+            "As sets: the same tuples.\n"
+            "As bags: the same tuples, each as often.\n");
+  EXPECT_EQ(run("COMPARE S T ;"),
+            "Columns differ: S has ( a INTEGER , b VARCHAR(8) ), T has ( c INTEGER ).\n"
+            "The tuples cannot be compared: S has 2 columns, T has 1.\n");
+}
+
+TEST_F(TeachingTest, TheTerminalsStatementsStoreAndLogNothing) {
+  std::size_t relations = engine_.relations().size();
+  std::size_t lines = engine_.commands().size();
+  for (const char* statement :
+       {"EXPLAIN STEPS R * S ;", "LATEX R + S ;", "SQL R - S ;", "COMPARE R S ;"})
+    EXPECT_FALSE(run(statement).empty()) << statement;
+  EXPECT_EQ(engine_.relations().size(), relations);
+  EXPECT_EQ(engine_.commands().size(), lines);
+}
+
+}  // namespace
