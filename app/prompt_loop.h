@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "parser/line_reader.h"
+#include "engine/line_reader.h"
 #include "parser/session.h"
 #include "table/messages.h"
 #include "table/output.h"

@@ -8,7 +8,7 @@
 #include "app/history_file.h"
 #include "app/typed_text.h"
 #include "engine/db_engine.h"
-#include "parser/line_reader.h"
+#include "engine/line_reader.h"
 
 struct editline;
 struct historyW;

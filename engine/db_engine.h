@@ -4,10 +4,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/catalogue.h"
 #include "engine/command_log.h"
+#include "engine/memory_budget.h"
+#include "engine/operators.h"
 #include "engine/undo_history.h"
 #include "engine/undo_journal.h"
 #include "table/relation.h"
@@ -34,7 +37,7 @@ class DBEngine {
   // column count prints the sizes message once for each tuple and is left unchanged.
   void insertRelation(std::string_view name, const Relation& source);
   // Stores a copy of the line. REQUIRES: the line holds no line feed. A line that the memory
-  // left cannot hold is refused (checkRoomFor).
+  // left cannot hold is refused.
   void storeCommands(std::string_view line);
   const CommandLog& commands() const { return commands_; }
   // What the stored relations' values and the command log take in memory.
@@ -66,33 +69,29 @@ class DBEngine {
   // A SAVE has written every statement kept.
   void markSaved() { history_.markSaved(); }
 
-  // Relational operators.
-  // The columns of `relation` that `names` names, in the order named, a name naming every
-  // column of that name. A name that names none is skipped, and appended to `skipped` when
-  // given; the commas between names are no names.
+  // Relational operators (engine/operators.h), asking this database's budget.
   Relation projection(const std::vector<std::string_view>& names, const Relation& relation,
-                      std::vector<std::string_view>* skipped = nullptr);
-  // Gives the i-th column the i-th new name and returns a copy of the renamed relation.
-  // A count that differs from the column count is a fatal error.
-  Relation rename(const std::vector<std::string_view>& names, Relation relation);
-  // Union and difference keep the first relation's tuples in order; union appends each new
-  // tuple of the second once. Operands whose column names differ get a message and the first
-  // relation back, under its own name.
-  Relation setUnion(const Relation& first, const Relation& second);
-  Relation setDiff(const Relation& first, const Relation& second);
-  Relation crossProduct(const Relation& first, const Relation& second);
-  // Rejects the statement when results of `bytes` bytes in all, or of more than 2^31-1 tuples,
-  // would pass what one statement may take: half of the machine's memory, and no more than the
-  // memory left (engine/memory_budget.h), of which `built` bytes are taken already. Every
-  // statement asks before it builds its results.
-  void checkResultFits(double bytes, double tuples, std::string_view what, double built = 0) const;
-  // Rejects the statement with the memory message when `bytes` more would not fit in the memory
-  // left; measured for any request of a megabyte or more, and once a megabyte of smaller ones.
-  void checkRoomFor(double bytes) const;
-  // Before a tuple of `bytes` bytes goes into `relation`: its columns grow by doubling, and the
-  // copy a doubling makes is measured against the memory left each time the tuple count reaches
-  // a power of two, or when the values are large.
-  void checkGrowthFits(const Relation& relation, double bytes) const;
+                      std::vector<std::string_view>* skipped = nullptr) {
+    return ::projection(budget_, names, relation, skipped);
+  }
+  Relation rename(const std::vector<std::string_view>& names, const Relation& relation) {
+    return ::rename(budget_, names, relation);
+  }
+  Relation rename(const std::vector<std::string_view>& names, Relation&& relation) {
+    return ::rename(names, std::move(relation));
+  }
+  Relation copyOf(const Relation& relation) { return ::copyOf(budget_, relation); }
+  Relation setUnion(const Relation& first, const Relation& second) {
+    return ::setUnion(budget_, first, second);
+  }
+  Relation setDiff(const Relation& first, const Relation& second) {
+    return ::setDiff(budget_, first, second);
+  }
+  Relation crossProduct(const Relation& first, const Relation& second) {
+    return ::crossProduct(budget_, first, second);
+  }
+  // The results of one condition's chain, held to this database's budget.
+  ConditionResults conditionResults() const { return ConditionResults(budget_); }
   // What the stored relations hold in memory; kept up to date as they change.
   double catalogueBytes() const { return catalogueBytes_; }
 
@@ -124,6 +123,10 @@ class DBEngine {
   // undoKept() to take it back later, when it changed the catalogue or logged a line that a
   // save file holds; `line` is the statement as typed.
   void keepUndoable(std::string_view line);
+  // Before a tuple of `bytes` bytes goes into `relation`: its columns grow by doubling, and the
+  // copy a doubling makes is asked for each time the tuple count reaches a power of two, or
+  // when the values are large.
+  void askForGrowth(const Relation& relation, double bytes) const;
 
   Catalogue catalogue_;
   CommandLog commands_;
@@ -132,8 +135,9 @@ class DBEngine {
   std::size_t commandsBeforeUndoable_ = 0;
   std::size_t slotsBeforeUndoable_ = 0;
   double catalogueBytes_ = 0;
-  mutable double unmeasuredBytes_ = 0;  // asked for since memory was last measured
-  Relation missing_{""};                // stands in for a lookup on an empty catalogue
+  MemoryBudget budget_{
+      [this] { return catalogueBytes_ + static_cast<double>(commands_.memoryBytes()); }};
+  Relation missing_{""};  // stands in for a lookup on an empty catalogue
 };
 
 // The undo of one statement: from its start on, every change to the catalogue and the command
@@ -166,8 +170,7 @@ void DBEngine::insertValues(std::string_view name, const Values& values) {
   for (const auto& value : values) bytes += static_cast<double>(std::string_view(value).size());
   // Every relation of the name is checked, noted and given room before any grows, so that a
   // refusal, or a shortage of memory, leaves them all as they were.
-  catalogue_.forEachNamed(name,
-                          [&](const Relation& relation) { checkGrowthFits(relation, bytes); });
+  catalogue_.forEachNamed(name, [&](const Relation& relation) { askForGrowth(relation, bytes); });
   catalogue_.forEachNamedSlot(name, [&](std::size_t slot, Relation& relation) {
     journal_.growing(slot, relation);
     relation.makeRoomFor(values);

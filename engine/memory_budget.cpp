@@ -4,13 +4,18 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <limits>
 #include <sstream>
 #include <string_view>
 #include <vector>
+
+#include "table/failure.h"
+#include "table/messages.h"
 
 namespace {
 
@@ -26,12 +31,10 @@ std::string firstLine(const std::string& path) {
 // A limit file holds a byte count, or "max" for none.
 double limitIn(const std::string& path) {
   std::string text = firstLine(path);
-  if (text.empty() || text == "max") return kNoLimit;
-  try {
-    return std::stod(text);
-  } catch (const std::exception&) {
+  double bytes = kNoLimit;
+  if (std::from_chars(text.data(), text.data() + text.size(), bytes).ec != std::errc())
     return kNoLimit;
-  }
+  return bytes;
 }
 
 // A comma-separated list that holds "memory".
@@ -157,4 +160,18 @@ double cgroupMemoryLimit(const std::string& root) {
       lowest = std::min(lowest, lowestLimit(root, memory, path, "memory.limit_in_bytes"));
   }
   return lowest;
+}
+
+// A result larger than the machine could ever hold is refused as such; one that fits the machine
+// but not what is left of it, after the catalogue, the log and everything else the process holds,
+// is refused for want of memory.
+void MemoryBudget::ask(const MemoryRequest& request) const {
+  double total = request.total < 0 ? request.bytes : request.total;
+  if (!request.what.empty() && (total > machineMemory() / 2 || request.tuples > INT32_MAX))
+    throw StatementRejected(messages::resultTooLarge(request.what));
+  constexpr double kMeasureEvery = 1 << 20;
+  unmeasured_ += std::max(request.bytes, 0.0);
+  if (unmeasured_ < kMeasureEvery) return;
+  unmeasured_ = 0;
+  if (request.bytes > memoryLeft(held_())) throw OutOfMemory{};
 }

@@ -89,9 +89,9 @@ void noticeOrdering(std::string_view op, const Attribute& left, const Comparison
     });
 }
 
-// `held`: the bytes of the results that the enclosing levels keep while this one runs; `above`:
-// how many levels enclose this one.
-Relation level(Tokens tokens, const Relation& relation, Session& session, double held,
+// `results`: those of the enclosing levels, kept while this one runs; `above`: how many levels
+// enclose this one.
+Relation level(Tokens tokens, const Relation& relation, Session& session, ConditionResults& results,
                std::size_t above) {
   bool trace = session.settings.trace;
   auto traced = [&](const Relation& shown) {
@@ -122,25 +122,21 @@ Relation level(Tokens tokens, const Relation& relation, Session& session, double
   noticeComparison(op, rest, right.has_value(), relation, session.notices());
   if (left && right) noticeOrdering(op, *left, *right, session.notices());
   // Without a left column there is nothing to compare, so no tuple goes; the chain goes on.
-  Relation result = left && right ? compare(relation, *left, op, *right) : relation;
+  Relation result = results.compare(relation, left, op, right);
   if (form.recording()) recordComparison(form, tokens, relation, left, right, result);
   if (right) rest = rest.after(1);
-  // Every level keeps its result until the rest of the chain returns, so a long chain over a
-  // large relation holds a copy per comparison: refuse it before the copies outgrow the machine.
-  held += result.storageBytes();
-  session.engine().checkResultFits(held, 0, "condition", held);
 
   if (rest.empty()) return form.yields(std::move(result));
   if (rest.front() == "&&") {
     if (form.recording()) form.node().comparison.connective = "&&";
     traced(result);
-    Relation chained = level(rest.after(1), result, session, held, above + 1);
+    Relation chained = level(rest.after(1), result, session, results, above + 1);
     traced(chained);
     return form.yields(std::move(chained));
   }
   if (rest.front() == "||") {
     if (form.recording()) form.node().comparison.connective = "||";
-    Relation other = level(rest.after(1), relation, session, held, above + 1);
+    Relation other = level(rest.after(1), relation, session, results, above + 1);
     traced(result);
     traced(other);
     Relation both = session.engine().setUnion(std::move(result), other);
@@ -162,8 +158,9 @@ Relation condition(const TokenList& conditionList, const Relation& relation, Ses
                std::any_of(conditionList.begin(), conditionList.end(), [&](std::string_view t) {
                  return !relation.isAttribute(t) && spacedOut(t) != t;
                });
-  if (!glued) return level(conditionList, relation, session, 0, 0);
+  ConditionResults results = session.engine().conditionResults();
+  if (!glued) return level(conditionList, relation, session, results, 0);
   session.notices().report([&] { return ::glued(conditionList); });
   QuietNotices quiet(session.notices());
-  return level(conditionList, relation, session, 0, 0);
+  return level(conditionList, relation, session, results, 0);
 }

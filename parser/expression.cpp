@@ -4,6 +4,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/notices.h"
@@ -159,7 +160,6 @@ class Evaluator {
     if (const Relation* stored = engine_.findRelation(operand)) {
       tokens.read();
       recordStored(plan_, *stored);
-      engine_.checkResultFits(stored->storageBytes(), 0, "rename");
       return form.yields(rename(names, *stored));
     }
     if (tokens.accept("(")) return form.yields(rename(names, subExpression(tokens, depth)));
@@ -175,9 +175,8 @@ class Evaluator {
     if (!isOperator(op)) {
       // A left operand that is no stored relation has its own notice already.
       if (engine_.isRelation(name)) noticeUnread(tokens, 0, std::string(name), name);
-      engine_.checkResultFits(left.storageBytes(), 0, "copy");
       recordLeft(name, left);
-      return left;
+      return engine_.copyOf(left);
     }
     tokens.read();
     RecordedForm form(plan_, op == "+"   ? PlanNode::Kind::kUnion
@@ -244,12 +243,14 @@ class Evaluator {
     return operatorForm(name, engine_.getTableFromName(name), tokens, depth);
   }
 
-  Relation rename(const std::vector<std::string_view>& names, Relation relation) {
+  // A stored relation is renamed in a copy, a result in place.
+  template <typename Operand>
+  Relation rename(const std::vector<std::string_view>& names, Operand&& relation) {
     if (names.size() != relation.attributes().size())
       notices().report([&] {
         return notice::RenameCount{names.size(), relation.tableName(), columnNames(relation)};
       });
-    return engine_.rename(names, std::move(relation));
+    return engine_.rename(names, std::forward<Operand>(relation));
   }
 
   Relation apply(RecordedForm& form, std::string_view op, const Relation& left,

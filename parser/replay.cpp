@@ -9,9 +9,9 @@
 #include <optional>
 #include <string_view>
 
+#include "engine/line_reader.h"
 #include "engine/notices.h"
 #include "engine/stack.h"
-#include "parser/line_reader.h"
 #include "parser/session.h"
 #include "table/failure.h"
 #include "table/messages.h"

@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "engine/db_engine.h"
+#include "engine/line_reader.h"
 #include "engine/notices.h"
-#include "parser/line_reader.h"
 #include "parser/plan.h"
 #include "parser/replay.h"
 #include "parser/tokenizer.h"

@@ -61,9 +61,9 @@ const Case kCases[] = {
      "one that made the older X, then write this one again"},
     {notice::TokensLeftOver{"R + S", "- T", "R +", "S"},
      "hint: - T was not read: one operator is applied at each level; write R + ( S - T )"},
-    {notice::TokensLeftOver{"R + ( S - T )", "* U"},
+    {notice::TokensLeftOver{"R + ( S - T )", "* U", "", ""},
      "hint: * U was not read: the expression ends after its right operand"},
-    {notice::TokensLeftOver{"R", "S"},
+    {notice::TokensLeftOver{"R", "S", "", ""},
      "hint: S was not read: the expression ends after its right operand"},
     {notice::AlgebraWordAsRelation{"select"},
      "hint: only NAME op operand is read after this (, so select was looked up as a relation "

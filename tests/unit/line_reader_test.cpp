@@ -1,4 +1,4 @@
-#include "parser/line_reader.h"
+#include "engine/line_reader.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -1,0 +1,160 @@
+#include "engine/operators.h"
+
+#include <limits>
+#include <string>
+#include <unordered_map>
+#include <utility>
+
+#include "engine/tuple_index.h"
+#include "table/cancellation.h"
+#include "table/failure.h"
+#include "table/messages.h"
+#include "table/output.h"
+
+// projection: the picked columns, copied whole.
+Relation projection(const MemoryBudget& budget, const std::vector<std::string_view>& names,
+                    const Relation& relation, std::vector<std::string_view>* skipped) {
+  // The columns of each name, in their order, through an index: the first of the name, then
+  // each one's next of the same name.
+  const std::vector<Attribute>& all = relation.attributes();
+  constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
+  std::unordered_map<std::string_view, std::size_t> firstNamed;
+  std::vector<std::size_t> nextNamed(all.size(), kNone);
+  firstNamed.reserve(all.size());
+  for (std::size_t i = all.size(); i-- > 0;) {
+    auto [entry, added] = firstNamed.try_emplace(all[i].name(), i);
+    if (!added) nextNamed[i] = std::exchange(entry->second, i);
+  }
+  std::vector<const Attribute*> picked;
+  double bytes = 0;
+  for (std::string_view name : names) {
+    std::size_t before = picked.size();
+    auto named = firstNamed.find(name);
+    for (std::size_t i = named == firstNamed.end() ? kNone : named->second; i != kNone;
+         i = nextNamed[i]) {
+      picked.push_back(&all[i]);
+      bytes += all[i].storageBytes();
+    }
+    if (picked.size() == before && name != "," && skipped != nullptr) skipped->push_back(name);
+  }
+  budget.ask({.bytes = bytes, .what = "projection"});
+  std::vector<Attribute> columns;
+  columns.reserve(picked.size());
+  for (const Attribute* column : picked) columns.push_back(*column);
+  return Relation(relation.tableName() + std::string(messages::kProjectionSuffix),
+                  std::move(columns));
+}
+
+// rename of a stored relation: a copy of it.
+Relation rename(const MemoryBudget& budget, const std::vector<std::string_view>& names,
+                const Relation& relation) {
+  budget.ask({.bytes = relation.storageBytes(), .what = "rename"});
+  return rename(names, relation);
+}
+
+Relation rename(const std::vector<std::string_view>& names, Relation relation) {
+  if (names.size() != relation.attributes().size())
+    throw FatalError(std::string(messages::kRenameCount));
+  for (std::size_t i = 0; i < names.size(); ++i)
+    relation.attribute(i).setName(std::string(names[i]));
+  return relation;
+}
+
+// A copy: the relation again.
+Relation copyOf(const MemoryBudget& budget, const Relation& relation) {
+  budget.ask({.bytes = relation.storageBytes(), .what = "copy"});
+  return relation;
+}
+
+namespace {
+
+// A tuple index has at least twice as many slots as tuples, rounded up to a power of two: up to
+// four slots a tuple, of 8 bytes each.
+constexpr double kIndexBytesPerTuple = 4 * 8;
+
+// Union and difference refuse operands whose column names differ and give back the first.
+bool refusedAsIncompatible(const Relation& first, const Relation& second, std::string_view verb) {
+  if (first.sameAttributeNames(second)) return false;
+  out() << messages::notUnionCompatible(verb);
+  return true;
+}
+
+}  // namespace
+
+// union: both operands' values, and an index of every tuple of both.
+Relation setUnion(const MemoryBudget& budget, const Relation& first, const Relation& second) {
+  if (refusedAsIncompatible(first, second, "union")) return first;
+  double tuples = static_cast<double>(first.tupleCount() + second.tupleCount());
+  budget.ask({.bytes = first.storageBytes() + second.storageBytes() + kIndexBytesPerTuple * tuples,
+              .tuples = tuples,
+              .what = "union"});
+  Relation result = first;
+  result.setTableName(std::string(messages::kResultName));
+  // Room for every tuple of both, so that appending never copies what is there.
+  for (std::size_t j = 0; j < result.attributes().size(); ++j)
+    result.attribute(j).reserve(first.tupleCount() + second.tupleCount(),
+                                first.attribute(j).valueBytes() + second.attribute(j).valueBytes());
+  TupleIndex seen(result, first.tupleCount() + second.tupleCount());
+  seen.insertAll();
+  seen.forEachHashed(second, [&](std::size_t i, std::uint64_t hash) {
+    if (seen.insertIfAbsent(second, i, hash, result.tupleCount()))
+      result.appendTupleFrom(second, i);
+  });
+  return result;
+}
+
+// difference: at most the first operand's values, an index of the second's tuples, and a byte
+// a tuple of the first to mark those kept.
+Relation setDiff(const MemoryBudget& budget, const Relation& first, const Relation& second) {
+  if (refusedAsIncompatible(first, second, "diff")) return first;
+  budget.ask({.bytes = first.storageBytes() +
+                       kIndexBytesPerTuple * static_cast<double>(second.tupleCount()) +
+                       static_cast<double>(first.tupleCount()),
+              .what = "difference"});
+  TupleIndex removed(second, second.tupleCount());
+  removed.insertAll();
+  TupleMask keep(first.tupleCount());
+  removed.forEachHashed(first, [&](std::size_t i, std::uint64_t hash) {
+    keep[i] = !removed.contains(first, i, hash);
+  });
+  return first.keptTuples(keep, std::string(messages::kResultName));
+}
+
+// cross product: each column of one operand repeated once for each tuple of the other.
+Relation crossProduct(const MemoryBudget& budget, const Relation& first, const Relation& second) {
+  std::size_t n1 = first.tupleCount();
+  std::size_t n2 = second.tupleCount();
+  double bytes = 0;
+  for (const Attribute& column : first.attributes()) bytes += n2 * column.storageBytes();
+  for (const Attribute& column : second.attributes()) bytes += n1 * column.storageBytes();
+  budget.ask({.bytes = bytes,
+              .tuples = static_cast<double>(n1) * static_cast<double>(n2),
+              .what = "cross product"});
+  std::vector<Attribute> columns;
+  columns.reserve(first.attributes().size() + second.attributes().size());
+  for (const Attribute& from : first.attributes()) {
+    Attribute& into = columns.emplace_back(from.emptyCopy());
+    into.reserve(n1 * n2, from.valueBytes() * n2);
+    for (std::size_t a = 0; a < n1; ++a) {
+      std::string_view cell = from.cell(a);
+      cancellation::forEachIndex(n2, [&](std::size_t) { into.addCell(cell); });
+    }
+  }
+  for (const Attribute& from : second.attributes()) {
+    Attribute& into = columns.emplace_back(from.emptyCopy());
+    into.reserve(n1 * n2, from.valueBytes() * n1);
+    for (std::size_t a = 0; a < n1; ++a)
+      cancellation::forEachIndex(n2, [&](std::size_t b) { into.addCell(from.cell(b)); });
+  }
+  return Relation(std::string(messages::kResultName), std::move(columns));
+}
+
+// A comparison in a chain: its result, built, and all the chain keeps with it.
+Relation ConditionResults::compare(const Relation& relation, const Attribute* left,
+                                   std::string_view op,
+                                   const std::optional<ComparisonOperand>& right) {
+  Relation result = left && right ? ::compare(relation, *left, op, *right) : relation;
+  kept_ += result.storageBytes();
+  budget_.ask({.bytes = 0, .what = "condition", .total = kept_});
+  return result;
+}
