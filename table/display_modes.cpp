@@ -143,10 +143,15 @@ class TableView {
       shown = displayWidth(text) + displayWidth(ellipsis);
       cut_ += header ? 0 : 1;
     }
-    std::string padding(width - shown, ' ');
-    if (right) sink_ << padding;
+    if (right) pad(width - shown);
     sink_ << text << ellipsis;
-    if (!right) sink_ << padding;
+    if (!right) pad(width - shown);
+  }
+
+  void pad(std::size_t blanks) {
+    static constexpr std::string_view kBlanks = "                                ";
+    for (; blanks > kBlanks.size(); blanks -= kBlanks.size()) sink_ << kBlanks;
+    sink_ << kBlanks.substr(0, blanks);
   }
 
   const Relation& relation_;
@@ -159,24 +164,27 @@ class TableView {
 };
 
 // MARKDOWN: a pipe table; a "|" in a value is escaped, and numbers are aligned right.
-std::string markdownCell(std::string_view text) {
-  std::string escaped;
-  for (char c : text) {
-    if (c == '|' || c == '\\') escaped += '\\';
-    escaped += c;
+void markdownCell(std::string_view text, Output& sink) {
+  sink << "| ";
+  for (std::size_t start = 0;;) {
+    std::size_t special = text.find_first_of("|\\", start);
+    sink << text.substr(start, special - start);
+    if (special == std::string_view::npos) break;
+    sink << '\\' << text[special];
+    start = special + 1;
   }
-  return escaped;
+  sink << ' ';
 }
 
 void writeMarkdown(const Relation& relation, Output& sink) {
   const std::vector<Attribute>& columns = relation.attributes();
   if (columns.empty()) return;
-  for (const Attribute& column : columns) sink << "| " << markdownCell(column.name()) << ' ';
+  for (const Attribute& column : columns) markdownCell(column.name(), sink);
   sink << "|\n";
   for (const Attribute& column : columns) sink << (isInteger(column) ? "| ---: " : "| --- ");
   sink << "|\n";
   forEachTuple(relation, [&](std::size_t i) {
-    for (const Attribute& column : columns) sink << "| " << markdownCell(column.cell(i)) << ' ';
+    for (const Attribute& column : columns) markdownCell(column.cell(i), sink);
     sink << "|\n";
   });
 }
