@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cwchar>
+#include <initializer_list>
 
 #include "app/typed_text.h"
 #include "parser/tokenizer.h"
@@ -11,12 +12,14 @@
 namespace {
 
 using Words = std::vector<std::string_view>;
+// Fixed lists, made without allocating before the program starts.
+using WordList = std::initializer_list<std::string_view>;
 
-const Words kStatementWords{"CREATE", "INSERT", "UPDATE", "DELETE", "SHOW", "OPEN",
-                            "SAVE",   "CLOSE",  "EXIT",   "HELP",   "UNDO"};
-const Words kAlgebraWords{"select", "project", "rename"};
-const Words kOtherWords{"TABLE", "INTO",    "VALUES", "FROM",  "RELATION",
-                        "SET",   "PRIMARY", "KEY",    "WHERE", "INTEGER"};
+const WordList kStatementWords{"CREATE", "INSERT", "UPDATE", "DELETE", "SHOW", "OPEN",
+                               "SAVE",   "CLOSE",  "EXIT",   "HELP",   "UNDO"};
+const WordList kAlgebraWords{"select", "project", "rename"};
+const WordList kOtherWords{"TABLE", "INTO",    "VALUES", "FROM",  "RELATION",
+                           "SET",   "PRIMARY", "KEY",    "WHERE", "INTEGER"};
 
 // What may stand where the word is typed.
 struct Offer {

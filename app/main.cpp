@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <new>
 #include <optional>
 #include <span>
 
@@ -15,6 +16,7 @@
 #include "engine/db_engine.h"
 #include "parser/session.h"
 #include "parser/sql_script.h"
+#include "table/failure.h"
 #include "table/messages.h"
 #include "table/output.h"
 
@@ -97,11 +99,18 @@ int main(int argc, char** argv) {
   makeRoomForDeepNesting();
   // A reader that goes away must not cut a script short before its SAVE: the output is dropped.
   signal(SIGPIPE, SIG_IGN);
-  Options options;
-  std::optional<int> answered = answerCommandLine(argc, argv, options);
-  int status = answered              ? *answered
-               : options.sqlScriptOf ? writeSqlScript(*options.sqlScriptOf)
-                                     : run(options);
+  int status = 1;
+  // Memory that runs out outside any statement (the demonstration tables, the options) ends the
+  // run with the memory message, which costs no allocation.
+  try {
+    Options options;
+    std::optional<int> answered = answerCommandLine(argc, argv, options);
+    status = answered              ? *answered
+             : options.sqlScriptOf ? writeSqlScript(*options.sqlScriptOf)
+                                   : run(options);
+  } catch (const std::bad_alloc&) {
+    out() << OutOfMemory().message();
+  }
   out().flush();
   return out().failed() ? 1 : status;
 }

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,7 +23,9 @@ class PipedInput : public LineSource {
   std::optional<std::string_view> next() override {
     if (prompt_) out() << messages::kPrompt;
     std::optional<std::string_view> line = lines_.next();
-    if (!line && failed()) reportOnStandardError(messages::kInputUnreadable, lines_.error());
+    // Input given up for want of memory has been told with the memory message already.
+    if (!line && failed() && lines_.error() != ENOMEM)
+      reportOnStandardError(messages::kInputUnreadable, lines_.error());
     return line;
   }
   bool failed() const { return lines_.error() != 0; }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <new>
 
 #include "engine/memory_budget.h"
 #include "table/failure.h"
@@ -13,6 +14,8 @@
 
 namespace {
 constexpr std::size_t kBlockSize = 1 << 16;
+// Skipping the rest of a line given up reads through a small block of the stack.
+constexpr std::size_t kSkipBlockSize = 1 << 12;
 // A buffer grown by a long line is given back once the line has been read.
 constexpr std::size_t kKeptCapacity = 4 * kBlockSize;
 }  // namespace
@@ -65,48 +68,62 @@ bool LineReader::fill() {
 
 void LineReader::dropBuffer() {
   buffer_.clear();
-  buffer_.shrink_to_fit();
+  // A buffer grown by a long line is given back; a small one stays, so that reading on after a
+  // line given up for want of memory needs none.
+  if (buffer_.capacity() > kKeptCapacity) buffer_.shrink_to_fit();
   begin_ = scanned_ = 0;
 }
 
-// Reads on past the line feed that ends a line given up, keeping what follows it.
+// Reads on past the line feed that ends a line given up, keeping what follows it. The reading
+// itself needs no memory; when even the rest of one block cannot be kept, the input ends as
+// unreadable rather than be read wrong.
 void LineReader::skipRestOfLine() {
   skipping_ = false;
   dropBuffer();
+  char block[kSkipBlockSize];
   while (true) {
-    buffer_.clear();
-    if (readBlock() <= 0) {
+    long n = readInto(block, sizeof block);
+    if (n <= 0) {
       ended_ = true;
-      buffer_.clear();
       return;
     }
-    if (const void* feed = std::memchr(buffer_.data(), '\n', buffer_.size())) {
-      buffer_.erase(0, static_cast<const char*>(feed) - buffer_.data() + 1);
+    if (const void* feed = std::memchr(block, '\n', static_cast<std::size_t>(n))) {
+      const char* rest = static_cast<const char*>(feed) + 1;
+      try {
+        buffer_.assign(rest, static_cast<std::size_t>(block + n - rest));
+      } catch (const std::bad_alloc&) {
+        ended_ = true;
+        error_ = ENOMEM;
+      }
       return;
     }
   }
 }
 
-// Appends up to one block, no more than the bytes left to read; waits while a non-blocking
-// descriptor has nothing yet. The count read: 0 at the end of input, -1 on an error.
+// Appends up to one block; the count read, as readInto.
 long LineReader::readBlock() {
   std::size_t size = buffer_.size();
-  std::size_t wanted = std::min<std::size_t>(kBlockSize, left_);
+  buffer_.resize(size + kBlockSize);
+  long n = readInto(buffer_.data() + size, kBlockSize);
+  buffer_.resize(size + (n > 0 ? static_cast<std::size_t>(n) : 0));
+  return n;
+}
+
+// Reads up to `size` bytes, no more than the bytes left to read; waits while a non-blocking
+// descriptor has nothing yet. The count read: 0 at the end of input, -1 on an error.
+long LineReader::readInto(char* data, std::size_t size) {
+  std::size_t wanted = std::min(size, left_);
   if (wanted == 0) return 0;
-  buffer_.resize(size + wanted);
-  ssize_t n;
   while (true) {
-    n = ::read(fd_, buffer_.data() + size, wanted);
-    if (n >= 0) break;
+    ssize_t n = ::read(fd_, data, wanted);
+    if (n > 0) left_ -= static_cast<std::size_t>(n);
+    if (n >= 0) return n;
     if (errno == EINTR) continue;
     if (errno != EAGAIN && errno != EWOULDBLOCK) {
       error_ = errno;
-      break;
+      return -1;
     }
     pollfd ready{fd_, POLLIN, 0};
     ::poll(&ready, 1, -1);
   }
-  buffer_.resize(size + (n > 0 ? static_cast<std::size_t>(n) : 0));
-  if (n > 0) left_ -= static_cast<std::size_t>(n);
-  return n;
 }

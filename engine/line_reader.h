@@ -39,6 +39,7 @@ class LineReader : public LineSource {
   void dropBuffer();
   void skipRestOfLine();
   long readBlock();
+  long readInto(char* data, std::size_t size);
   int fd_;
   bool flushOutputFirst_;
   std::size_t left_;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "table/messages.h"
@@ -28,13 +29,21 @@ inline bool endsEnclosingStatement(Outcome outcome) {
 class StatementFailure {
  public:
   explicit StatementFailure(Outcome kind, std::string message = {})
-      : kind_(kind), message_(std::move(message)) {}
+      : kind_(kind), owned_(std::move(message)) {}
   Outcome kind() const { return kind_; }
-  const std::string& message() const { return message_; }
+  std::string_view message() const { return fixed_.empty() ? std::string_view(owned_) : fixed_; }
+
+ protected:
+  // A text that lives as long as the program: made, copied and told without allocating.
+  struct Fixed {
+    std::string_view text;
+  };
+  StatementFailure(Outcome kind, Fixed fixed) : kind_(kind), fixed_(fixed.text) {}
 
  private:
   Outcome kind_;
-  std::string message_;
+  std::string owned_;
+  std::string_view fixed_;
 };
 
 // The kinds by name, for the places that throw them.
@@ -42,9 +51,9 @@ struct StatementRejected : StatementFailure {
   explicit StatementRejected(std::string message)
       : StatementFailure(Outcome::kRejected, std::move(message)) {}
 };
+// Nothing in its making or its telling allocates.
 struct OutOfMemory : StatementFailure {
-  OutOfMemory()
-      : StatementFailure(Outcome::kOutOfMemory, std::string(messages::kNotEnoughMemory)) {}
+  OutOfMemory() : StatementFailure(Outcome::kOutOfMemory, Fixed{messages::kNotEnoughMemory}) {}
 };
 struct FatalError : StatementFailure {
   explicit FatalError(std::string message)

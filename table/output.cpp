@@ -5,14 +5,34 @@
 
 #include <cerrno>
 #include <cstring>
+#include <new>
 
 #include "table/messages.h"
 
+Output::Output(int fd) : fd_(fd) {
+  try {
+    buffer_.reserve(2 * kSpillSize);
+  } catch (const std::bad_alloc&) {
+  }
+}
+
 void Output::flush() {
-  if (!buffer_.empty()) lastFlushed_ = buffer_.back();
+  writeOut(buffer_);
+  buffer_.clear();
+}
+
+Output& Output::spill(std::string_view text) {
+  flush();
+  if (text.size() <= buffer_.capacity()) return *this << text;
+  writeOut(text);
+  return *this;
+}
+
+void Output::writeOut(std::string_view text) {
+  if (!text.empty()) lastFlushed_ = text.back();
   std::size_t written = 0;
-  while (written < buffer_.size()) {
-    ssize_t n = ::write(fd_, buffer_.data() + written, buffer_.size() - written);
+  while (written < text.size()) {
+    ssize_t n = ::write(fd_, text.data() + written, text.size() - written);
     if (n < 0 && errno == EINTR) continue;
     // Standard output that a parent left non-blocking is full for now, not gone: wait for it.
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
@@ -26,11 +46,10 @@ void Output::flush() {
         failed_ = true;
         reportOnStandardError(messages::kOutputUnwritable, n < 0 ? errno : ENOSPC);
       }
-      break;
+      return;
     }
     written += static_cast<std::size_t>(n);
   }
-  buffer_.clear();
 }
 
 void reportOnStandardError(std::string_view what, int error) {

@@ -9,23 +9,23 @@
 // Nothing reaches the screen until flush(), which the prompt loop calls before it waits for
 // input and the program calls before it ends, so a script of a million lines costs no system
 // call per line. A large buffer is written out on its own, so a long display streams.
+//
+// The buffer is reserved once, when the output is made, and never grows: printing allocates
+// nothing, so that the want of memory can always be told.
 class Output {
  public:
-  // Writes to `fd`, standard output unless told.
-  explicit Output(int fd = 1) : fd_(fd) {}
+  // Writes to `fd`, standard output unless told. Without memory for its buffer, it writes each
+  // text as it comes.
+  explicit Output(int fd = 1);
 
   Output& operator<<(std::string_view text) {
     if (muted_) return *this;
+    if (text.size() > buffer_.capacity() - buffer_.size()) return spill(text);
     buffer_.append(text);
     if (buffer_.size() >= kSpillSize) flush();
     return *this;
   }
-  Output& operator<<(char c) {
-    if (muted_) return *this;
-    buffer_.push_back(c);
-    if (buffer_.size() >= kSpillSize) flush();
-    return *this;
-  }
+  Output& operator<<(char c) { return *this << std::string_view(&c, 1); }
   template <std::integral Number>
   requires(!std::same_as<Number, char> && !std::same_as<Number, bool>) Output& operator<<(
       Number number) {
@@ -49,6 +49,10 @@ class Output {
 
  private:
   static constexpr std::size_t kSpillSize = 1 << 16;
+  // A text that does not fit in what is left of the buffer: the buffer goes out, then the text
+  // into it, or straight out when it is larger than the whole buffer.
+  Output& spill(std::string_view text);
+  void writeOut(std::string_view text);
   int fd_;
   std::string buffer_;
   char lastFlushed_ = '\n';
