@@ -45,6 +45,8 @@ FATAL_MESSAGES = (
     b"Attribute type is not an INTEGER.\n",
     b"Incorrect type matching. Tried to insert ",
     b"Too many values trying to be inserted. Only insert ",
+    # Memory that runs out where the run cannot go on.
+    b"Failure to compute: there is not enough memory for this statement.\n",
 )
 
 

@@ -119,6 +119,7 @@ def _():
         # From the opening of the save file, which the SAVE does first, to the end of the run.
         count, = counted(linked, "malloc,db.txt,1+,count")
         cases += [(linked, f"malloc,db.txt,{n},ENOMEM") for n in range(1, count + 1)]
+        cases += [(linked, f"malloc,{pattern},1+,ENOMEM") for pattern in ("db.txt", TEMPORARY)]
     in_parallel(failing, cases)
     print(f"     {len(cases)} failing allocations")
 
