@@ -163,6 +163,26 @@ def _():
     within_the_small_machine(result)
 
 
+@case("on a small machine: an INSERT the second relation of a name refuses leaves the first as it was")
+def _():
+    # Two relations are named A: an empty one, then 24 copies of a 10 MB value, 252 MB. A value of
+    # 20 MB fits the first, but would take the second past half of the machine.
+    session = ([b"CREATE TABLE D ( d INTEGER ) ;"] +
+               [b"INSERT INTO D VALUES FROM ( %d ) ;" % i for i in range(24)] +
+               [b"CREATE TABLE L ( l VARCHAR(20) ) ;",
+                b'INSERT INTO L VALUES FROM ( "' + b"l" * (10 << 20) + b'" ) ;',
+                b"CREATE TABLE A ( l VARCHAR(20) , d INTEGER ) ;",
+                b"A <- L * D ;",
+                b'INSERT INTO A VALUES FROM ( "' + b"v" * (20 << 20) + b'" , 1 ) ;',
+                b"SHOW A ;"])
+    result = run(session, **on_a_small_machine())
+    answers = result.answers()
+    counts = [count for count, _ in columns_shown(answers[-1])]
+    if not TOO_LARGE.search(answers[-2]) or counts != [0, 0]:
+        raise CaseFailure(f"insert: {answers[-2][-120:]!r}; the first A holds {counts} values")
+    within_the_small_machine(result)
+
+
 @case("an INSERT that runs out of memory halfway leaves every column as long as the others")
 def _():
     # Last, since the harness holds the large displays of V: a program it starts afterwards
