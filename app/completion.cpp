@@ -8,6 +8,7 @@
 #include "app/typed_text.h"
 #include "parser/tokenizer.h"
 #include "table/ascii_case.h"
+#include "table/display_modes.h"
 
 namespace {
 
@@ -15,8 +16,9 @@ using Words = std::vector<std::string_view>;
 // Fixed lists, made without allocating before the program starts.
 using WordList = std::initializer_list<std::string_view>;
 
-const WordList kStatementWords{"CREATE", "INSERT", "UPDATE", "DELETE", "SHOW", "OPEN",
-                               "SAVE",   "CLOSE",  "EXIT",   "HELP",   "UNDO"};
+const WordList kStatementWords{"CREATE", "INSERT", "UPDATE", "DELETE", "SHOW",
+                               "OPEN",   "SAVE",   "CLOSE",  "EXIT",   "HELP",
+                               "UNDO",   "MODE",   "TRACE",  "TIMER",  "PAGER"};
 const WordList kAlgebraWords{"select", "project", "rename"};
 const WordList kOtherWords{"TABLE", "INTO",    "VALUES", "FROM",  "RELATION",
                            "SET",   "PRIMARY", "KEY",    "WHERE", "INTEGER"};
@@ -86,6 +88,9 @@ Offer offerFor(std::string_view before, std::string_view after, const Catalogue&
   if (n >= 2 && typed[1] == "<-") return inExpression(typed.after(2), after, catalogue);
   if (first == "SHOW") return inExpression(typed.after(1), after, catalogue);
   if (first == "HELP") return n == 1 ? Offer{kStatementWords} : Offer{};
+  if (first == "MODE") return n == 1 ? Offer{displayModeWords()} : Offer{};
+  if (first == "TRACE" || first == "TIMER" || first == "PAGER")
+    return n == 1 ? Offer{{"ON", "OFF"}} : Offer{};
   if (first == "CLOSE") return n == 1 ? relationsAnd() : Offer{};
   if (first == "SAVE" || first == "OPEN" || first == "EXIT" || first == "UNDO") return Offer{};
   if (first == "CREATE" && n == 1) return Offer{{"TABLE"}};

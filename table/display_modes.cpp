@@ -257,6 +257,12 @@ std::string_view displayModeName(DisplayMode mode) {
   return {};
 }
 
+std::vector<std::string_view> displayModeWords() {
+  std::vector<std::string_view> words;
+  for (const auto& [mode, name] : kModes) words.push_back(name);
+  return words;
+}
+
 std::string displayModeNames() {
   std::string names;
   for (std::size_t k = 0; k < kModes.size(); ++k) {

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "table/output.h"
 #include "table/relation.h"
@@ -19,6 +20,8 @@ std::optional<DisplayMode> displayModeNamed(std::string_view name);
 std::string_view displayModeName(DisplayMode mode);
 // "columns, table, markdown, csv or latex": every name, for messages and --help.
 std::string displayModeNames();
+// Every name in upper case, as MODE takes them.
+std::vector<std::string_view> displayModeWords();
 
 // Where a table is drawn. `width`: the window's columns, 0 for no limit (a pipe, a file);
 // `boxDrawing`: borders of box-drawing characters (a UTF-8 locale) rather than ASCII.

@@ -47,6 +47,9 @@ TEST_F(CompletionTest, OffersWhatTheStatementMakesPlain) {
       {"INSERT INTO Students VALUES FROM RELATION ", "E", "", {"Enrol"}},
       {"CREATE ", "t", "", {"TABLE"}},
       {"HELP ", "SH", "", {"SHOW"}},
+      {"MODE ", "", "", {"COLUMNS", "CSV", "LATEX", "MARKDOWN", "TABLE"}},
+      {"TRACE ", "o", "", {"OFF", "ON"}},
+      {"PAGER OFF ", "", "", {}},
       // Inside a condition or a column list, the columns of its relation once it is written.
       {"X <- select ( ", "", " == \"1\" ) Enrol ;", {"Course", "Grade", "Sid"}},
       {"X <- select ( Sid == \"1\" && ", "", ") Students ;", {"Name", "Sid", "Year"}},
