@@ -81,7 +81,7 @@ Relation compare(const Relation& relation, const Attribute& left, std::string_vi
   } else if (right.column) {
     judge(keep, count, left, [&](std::size_t i, std::string_view value) {
       std::int32_t number = integerOf(value);
-      return holdsInOrder(c, number, integerOf(right.column->cell(i)));
+      return holdsInOrder(c, number, integerOf(right.column->cell(i).view()));
     });
   } else {
     // A literal converts alike for every tuple: once, right after the first left value.

@@ -17,7 +17,7 @@ std::optional<Comparison> comparisonOf(std::string_view op);
 struct ComparisonOperand {
   const Attribute* column = nullptr;
   std::string_view literal;
-  std::string_view valueAt(std::size_t i) const { return column ? column->cell(i) : literal; }
+  Cell valueAt(std::size_t i) const { return column ? column->cell(i) : Cell(literal); }
 };
 
 // The column of `left op right` that is no INTEGER where `op` orders (< <= > >=), the left

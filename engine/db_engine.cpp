@@ -75,7 +75,8 @@ void DBEngine::insertRelation(std::string_view name, const Relation& source) {
     for (std::size_t j = 0; j < source.attributes().size(); ++j) {
       Attribute& into = relation.attribute(j);
       const Attribute& from = source.attribute(j);
-      cancellation::forEachIndex(tuples, [&](std::size_t i) { into.addCell(from.cell(i)); });
+      Attribute::CodeMap map;
+      cancellation::forEachIndex(tuples, [&](std::size_t i) { into.appendFrom(from, i, map); });
     }
     catalogueBytes_ += relation.storageBytes() - before;
   });

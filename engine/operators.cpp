@@ -96,9 +96,9 @@ Relation setUnion(const MemoryBudget& budget, const Relation& first, const Relat
                                 first.attribute(j).valueBytes() + second.attribute(j).valueBytes());
   TupleIndex seen(result, first.tupleCount() + second.tupleCount());
   seen.insertAll();
+  TupleCopier copier(result, second);
   seen.forEachHashed(second, [&](std::size_t i, std::uint64_t hash) {
-    if (seen.insertIfAbsent(second, i, hash, result.tupleCount()))
-      result.appendTupleFrom(second, i);
+    if (seen.insertIfAbsent(second, i, hash, result.tupleCount())) copier.append(i);
   });
   return result;
 }
@@ -135,16 +135,16 @@ Relation crossProduct(const MemoryBudget& budget, const Relation& first, const R
   for (const Attribute& from : first.attributes()) {
     Attribute& into = columns.emplace_back(from.emptyCopy());
     into.reserve(n1 * n2, from.valueBytes() * n2);
-    for (std::size_t a = 0; a < n1; ++a) {
-      std::string_view cell = from.cell(a);
-      cancellation::forEachIndex(n2, [&](std::size_t) { into.addCell(cell); });
-    }
+    Attribute::CodeMap map;
+    for (std::size_t a = 0; a < n1; ++a)
+      cancellation::forEachIndex(n2, [&](std::size_t) { into.appendFrom(from, a, map); });
   }
   for (const Attribute& from : second.attributes()) {
     Attribute& into = columns.emplace_back(from.emptyCopy());
     into.reserve(n1 * n2, from.valueBytes() * n1);
+    Attribute::CodeMap map;
     for (std::size_t a = 0; a < n1; ++a)
-      cancellation::forEachIndex(n2, [&](std::size_t b) { into.addCell(from.cell(b)); });
+      cancellation::forEachIndex(n2, [&](std::size_t b) { into.appendFrom(from, b, map); });
   }
   return Relation(std::string(messages::kResultName), std::move(columns));
 }

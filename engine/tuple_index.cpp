@@ -4,6 +4,7 @@
 #include <sys/random.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <bit>
 #include <cassert>
 #include <chrono>
@@ -80,8 +81,18 @@ void TupleIndex::allocate(std::size_t count) {
 
 std::uint64_t TupleIndex::hashTuple(const Relation& relation, std::size_t index) {
   std::uint64_t hash = kSeed;
-  for (const Attribute& column : relation.attributes()) hash = hashCell(column.cell(index), hash);
+  for (const Attribute& column : relation.attributes())
+    hash = hashCell(column.cell(index).view(), hash);
   return hash;
+}
+
+void TupleIndex::hashTuples(const Relation& relation, std::size_t begin, std::size_t end,
+                            std::uint64_t* hashes) {
+  std::fill(hashes, hashes + (end - begin), kSeed);
+  for (const Attribute& column : relation.attributes())
+    column.forEachValueIn(begin, end, [&](std::size_t i, std::string_view value) {
+      hashes[i - begin] = hashCell(value, hashes[i - begin]);
+    });
 }
 
 bool TupleIndex::insertIfAbsent(const Relation& probe, std::size_t index, std::uint64_t hash,

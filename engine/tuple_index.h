@@ -15,6 +15,10 @@ class TupleIndex {
   TupleIndex(const Relation& rows, std::size_t expectedTuples);
 
   static std::uint64_t hashTuple(const Relation& relation, std::size_t index);
+  // The hashes of tuples `begin` up to `end` into hashes[0...], column by column, each column's
+  // values walked in order: what hashTuple gives each.
+  static void hashTuples(const Relation& relation, std::size_t begin, std::size_t end,
+                         std::uint64_t* hashes);
   // Calls use(i, hash) for each tuple i of `relation`, hashing a batch ahead and fetching the
   // slots they start at, so that the probes do not wait on memory one by one.
   template <typename Use>
@@ -59,7 +63,8 @@ void TupleIndex::forEachHashed(const Relation& relation, Use use) const {
   for (std::size_t start = 0; start < count; start += kBatch) {
     if (start % 4096 == 0) cancellation::check();
     std::size_t end = std::min(count, start + kBatch);
-    for (std::size_t i = start; i < end; ++i) prefetch(hashes[i - start] = hashTuple(relation, i));
+    hashTuples(relation, start, end, hashes);
+    for (std::size_t i = start; i < end; ++i) prefetch(hashes[i - start]);
     for (std::size_t i = start; i < end; ++i) use(i, hashes[i - start]);
   }
 }

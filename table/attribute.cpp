@@ -21,6 +21,7 @@ Attribute::Attribute(const Attribute& other)
       length_(other.length_),
       key_(other.key_),
       count_(other.count_),
+      textBytes_(other.textBytes_),
       values_(other.values_ ? std::make_unique<Values>(*other.values_) : nullptr) {}
 
 Attribute::Attribute(Attribute&& other) noexcept
@@ -29,6 +30,7 @@ Attribute::Attribute(Attribute&& other) noexcept
       length_(other.length_),
       key_(other.key_),
       count_(std::exchange(other.count_, 0)),
+      textBytes_(std::exchange(other.textBytes_, 0)),
       values_(std::move(other.values_)) {}
 
 Attribute& Attribute::operator=(const Attribute& other) {
@@ -42,6 +44,7 @@ Attribute& Attribute::operator=(Attribute&& other) noexcept {
   length_ = other.length_;
   key_ = other.key_;
   count_ = std::exchange(other.count_, 0);
+  textBytes_ = std::exchange(other.textBytes_, 0);
   values_ = std::move(other.values_);
   return *this;
 }
@@ -60,38 +63,80 @@ Attribute::Values& Attribute::values() {
   return *values_;
 }
 
-Attribute::Group& Attribute::groupForNext(Values& values, std::size_t length) {
-  if (count_ == values.groups.size() * kGroupSize)
-    values.groups.push_back(Group{values.data.size(), {}});
-  Group& group = values.groups.back();
-  if (length > kLongestNarrow && !(group.first & kWide)) {
-    std::size_t at = values.wide.size();
-    values.wide.resize(at + kGroupSize + 1);
-    std::uint64_t bound = group.first;
-    values.wide[at] = bound;
-    for (std::size_t k = 0; k < count_ % kGroupSize; ++k)
-      values.wide[at + k + 1] = bound += group.lengths[k];
-    group.first = kWide | at;
+void Attribute::startGroup(Values& values, Group& group, std::string_view value) {
+  NumberText number;
+  std::uint8_t code;
+  if (NumberText::split(value, number) &&
+      values.dictionary.code(number.prefix, code, ValueDictionary::kCodes)) {
+    // The base lies below the first number, so that the numbers about it fit either way.
+    std::uint64_t base = number.number > 128 ? number.number - 128 : 0;
+    group.first = kNumbers << kKindShift | std::uint64_t{code} << kPrefixShift | base;
+  } else if (values.dictionary.code(value, code, kValueCodes)) {
+    group.first = kCodes << kKindShift | values.data.size();
+  } else {
+    group.first = values.data.size();
   }
-  return group;
 }
 
-void Attribute::recordNext(Values& values, Group& group, std::size_t length) {
-  std::size_t k = count_ % kGroupSize;
-  if (group.first & kWide) {
-    std::uint64_t* bounds = values.wide.data() + (group.first & ~kWide);
-    bounds[k + 1] = bounds[k] + length;
-  } else {
-    group.lengths[k] = static_cast<std::uint8_t>(length);
+bool Attribute::heldEncoded(Values& values, Group& group, std::size_t k, std::string_view value) {
+  if (group.kind() == kCodes) return values.dictionary.code(value, group.lengths[k], kValueCodes);
+  if (group.kind() != kNumbers) return false;
+  NumberText number;
+  if (!NumberText::split(value, number) || number.number < group.base() ||
+      number.number - group.base() > UINT8_MAX ||
+      number.prefix != values.dictionary.entry(group.prefixCode()))
+    return false;
+  group.lengths[k] = static_cast<std::uint8_t>(number.number - group.base());
+  return true;
+}
+
+void Attribute::spellOut(Values& values, Group& group, std::size_t k, std::size_t more) {
+  std::size_t bytes = more;
+  for (std::size_t j = 0; j < k; ++j) bytes += valueIn(values, group, j).size();
+  if (bytes > values.data.capacity() - values.data.size())
+    values.data.reserve(std::max(values.data.size() + bytes, 2 * values.data.capacity()));
+  Group text{values.data.size(), {}};
+  for (std::size_t j = 0; j < k; ++j) {
+    Cell value = valueIn(values, group, j);
+    values.data.append(value.view().data(), value.size());
+    text.lengths[j] = static_cast<std::uint8_t>(value.size());
   }
-  ++count_;
+  group = text;
+}
+
+void Attribute::widen(Values& values, Group& group, std::size_t k) {
+  std::size_t at = values.wide.size();
+  values.wide.resize(at + kGroupSize + 1);
+  std::uint64_t bound = group.first;
+  values.wide[at] = bound;
+  for (std::size_t j = 0; j < k; ++j) values.wide[at + j + 1] = bound += group.lengths[j];
+  group.first = kWide << kKindShift | at;
+}
+
+std::size_t Attribute::dataEnd(std::size_t count) const {
+  // Back from the last of them to a group that knows where it stands in `data`: groups of
+  // numbers hold none of it.
+  const Values& values = *values_;
+  for (std::size_t g = (count + kGroupSize - 1) / kGroupSize; g-- > 0;) {
+    const Group& group = values.groups[g];
+    std::size_t n = std::min(kGroupSize, count - g * kGroupSize);
+    switch (group.kind()) {
+      case kText:
+        return group.first + group.lengthsBefore(n - 1) + group.lengths[n - 1];
+      case kWide:
+        return values.wide[group.low() + n];
+      case kCodes:
+        return group.low();
+    }
+  }
+  return 0;
 }
 
 void Attribute::dropGroupsFrom(std::size_t group) {
   Values& values = *values_;
   for (std::size_t g = group; g < values.groups.size(); ++g)
-    if (values.groups[g].first & kWide) {
-      values.wide.resize(values.groups[g].first & ~kWide);
+    if (values.groups[g].kind() == kWide) {
+      values.wide.resize(values.groups[g].low());
       break;
     }
   values.groups.resize(std::min(group, values.groups.size()));
@@ -99,9 +144,25 @@ void Attribute::dropGroupsFrom(std::size_t group) {
 
 void Attribute::addCell(std::string_view value) {
   Values& values = this->values();
-  Group& group = groupForNext(values, value.size());
-  values.data.append(value.data(), value.size());
-  recordNext(values, group, value.size());
+  if (count_ == values.groups.size() * kGroupSize)
+    values.groups.push_back(Group{values.data.size(), {}});
+  Group& group = values.groups.back();
+  std::size_t k = count_ % kGroupSize;
+  if (k == 0) startGroup(values, group, value);
+  if (!heldEncoded(values, group, k, value)) {
+    if (group.kind() == kNumbers || group.kind() == kCodes)
+      spellOut(values, group, k, value.size());
+    if (value.size() > kLongestNarrow && group.kind() != kWide) widen(values, group, k);
+    values.data.append(value.data(), value.size());
+    if (group.kind() == kWide) {
+      std::uint64_t* bounds = values.wide.data() + group.low();
+      bounds[k + 1] = bounds[k] + value.size();
+    } else {
+      group.lengths[k] = static_cast<std::uint8_t>(value.size());
+    }
+  }
+  ++count_;
+  textBytes_ += value.size();
 }
 
 void Attribute::removeCell(std::int32_t index) {
@@ -110,16 +171,16 @@ void Attribute::removeCell(std::int32_t index) {
   // The values after it move down a place and regroup; built aside, so that a shortage of
   // memory leaves the column as it was.
   Attribute rest = emptyCopy();
-  rest.reserve(count_ - 1, values_->data.size() - cell(position).size());
+  rest.reserve(count_ - 1, textBytes_ - cell(position).size());
   for (std::size_t i = 0; i < count_; ++i)
-    if (i != position) rest.addCell(cell(i));
+    if (i != position) rest.addCell(cell(i).view());
   *this = std::move(rest);
 }
 
 void Attribute::truncate(std::size_t values) {
   if (values >= count_) return;
-  PodBuffer<char>& data = values_->data;
-  data.resize(values == 0 ? 0 : cell(values - 1).data() + cell(values - 1).size() - data.data());
+  for (std::size_t i = values; i < count_; ++i) textBytes_ -= cell(i).size();
+  values_->data.resize(dataEnd(values));
   // A group partly kept stays as it is: its later slots are written again as values come.
   dropGroupsFrom((values + kGroupSize - 1) / kGroupSize);
   count_ = values;
@@ -128,7 +189,7 @@ void Attribute::truncate(std::size_t values) {
 std::vector<std::string> Attribute::getValues() const {
   std::vector<std::string> values;
   values.reserve(count_);
-  for (std::size_t i = 0; i < count_; ++i) values.emplace_back(cell(i));
+  for (std::size_t i = 0; i < count_; ++i) values.emplace_back(cell(i).view());
   return values;
 }
 
@@ -149,6 +210,7 @@ void Attribute::display(Output& o) const {
 
 void Attribute::clearAllValues() {
   count_ = 0;
+  textBytes_ = 0;
   values_.reset();
 }
 
@@ -166,7 +228,8 @@ void makeRoom(Buffer& buffer, std::size_t needed) {
 
 }  // namespace
 
-// A group turns wide only for a value longer than kLongestNarrow, so `bytes` bounds how many can.
+// A group turns wide only for a value longer than kLongestNarrow, so `bytes` bounds how many can;
+// a group turned into text writes out at most kSpellOutBytes of values that came before.
 void Attribute::reserve(std::size_t count, std::size_t bytes) {
   Values& values = this->values();
   values.data.reserve(bytes);
@@ -177,7 +240,7 @@ void Attribute::reserve(std::size_t count, std::size_t bytes) {
 
 void Attribute::reserveMore(std::size_t count, std::size_t bytes) {
   Values& values = this->values();
-  makeRoom(values.data, values.data.size() + bytes);
+  makeRoom(values.data, values.data.size() + bytes + kSpellOutBytes);
   std::size_t groups = groupsFor(count_ + count, kGroupSize);
   makeRoom(values.groups, std::max(values.groups.size(), groups));
   std::size_t touched = groups - count_ / kGroupSize;
@@ -194,20 +257,180 @@ Attribute Attribute::emptyCopy() const {
   return copy;
 }
 
+// Room is made for the kept values held as text here, which is all a copy reads as text.
 Attribute Attribute::keptValues(const std::vector<std::uint8_t>& keep) const {
   std::size_t count = std::min(keep.size(), count_);
   std::size_t values = 0;
   std::size_t bytes = 0;
-  forEachValue(count, [&](std::size_t i, std::string_view value) {
-    if (keep[i]) {
-      ++values;
-      bytes += value.size();
-    }
-  });
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!keep[i]) continue;
+    ++values;
+    const Group& group = values_->groups[i / kGroupSize];
+    if (group.kind() == kText || group.kind() == kWide)
+      bytes += sizeIn(*values_, group, i % kGroupSize);
+  }
   Attribute kept = emptyCopy();
   kept.reserve(values, bytes);
-  forEachValue(count, [&](std::size_t i, std::string_view value) {
-    if (keep[i]) kept.addCell(value);
+  CodeMap map;
+  // Sixteen kept values at a time make one group of the copy: a whole group here is copied as
+  // it is held, any other sixteen gathered.
+  std::size_t positions[kGroupSize];
+  std::size_t n = 0;
+  auto flush = [&] {
+    bool whole = n == kGroupSize && positions[0] % kGroupSize == 0 &&
+                 positions[kGroupSize - 1] == positions[0] + kGroupSize - 1;
+    if (!whole || !kept.appendGroup(*values_, values_->groups[positions[0] / kGroupSize], map))
+      kept.appendGathered(*this, positions, n, map);
+    n = 0;
+  };
+  cancellation::forEachIndex(count, [&](std::size_t i) {
+    if (!keep[i]) return;
+    positions[n++] = i;
+    if (n == kGroupSize) flush();
   });
+  if (n > 0) flush();
   return kept;
+}
+
+void Attribute::appendGathered(const Attribute& from, const std::size_t* positions, std::size_t n,
+                               CodeMap& map) {
+  const Values& source = *from.values_;
+  const Group& head = source.groups[positions[0] / kGroupSize];
+  std::uint64_t kind = head.kind();
+  std::uint64_t low = UINT64_MAX;
+  std::uint64_t high = 0;
+  for (std::size_t k = 0; k < n && kind != kText; ++k) {
+    const Group& group = source.groups[positions[k] / kGroupSize];
+    if (group.kind() != kind || (kind == kNumbers && group.prefixCode() != head.prefixCode())) {
+      kind = kText;
+    } else if (kind == kNumbers) {
+      std::uint64_t number = group.base() + group.lengths[positions[k] % kGroupSize];
+      low = std::min(low, number);
+      high = std::max(high, number);
+    }
+  }
+  Values& values = this->values();
+  Group gathered{0, {}};
+  std::uint8_t code;
+  if (kind == kNumbers && high - low <= UINT8_MAX &&
+      mapped(map.prefixes_[head.prefixCode()], source.dictionary, head.prefixCode(),
+             values.dictionary, ValueDictionary::kCodes, code)) {
+    gathered.first = kNumbers << kKindShift | std::uint64_t{code} << kPrefixShift | low;
+    for (std::size_t k = 0; k < n; ++k) {
+      const Group& group = source.groups[positions[k] / kGroupSize];
+      gathered.lengths[k] =
+          static_cast<std::uint8_t>(group.base() + group.lengths[positions[k] % kGroupSize] - low);
+    }
+  } else if (kind == kCodes) {
+    gathered.first = kCodes << kKindShift | values.data.size();
+    for (std::size_t k = 0; k < n && kind == kCodes; ++k) {
+      std::uint8_t from =
+          source.groups[positions[k] / kGroupSize].lengths[positions[k] % kGroupSize];
+      if (!mapped(map.values_[from], source.dictionary, from, values.dictionary, kValueCodes,
+                  gathered.lengths[k]))
+        kind = kText;
+    }
+  } else {
+    kind = kText;
+  }
+  if (kind == kText) {
+    for (std::size_t k = 0; k < n; ++k) appendFrom(from, positions[k], map);
+    return;
+  }
+  if (count_ == values.groups.size() * kGroupSize) values.groups.push_back(gathered);
+  values.groups.back() = gathered;
+  for (std::size_t k = 0; k < n; ++k) textBytes_ += sizeIn(values, gathered, k);
+  count_ += n;
+}
+
+bool Attribute::mapped(std::uint16_t& known, const ValueDictionary& from, std::uint8_t code,
+                       ValueDictionary& into, std::size_t codes, std::uint8_t& found) {
+  if (known == 0) {
+    std::uint8_t given;
+    known = into.code(from.entry(code), given, codes) ? given + 1 : CodeMap::kNone;
+  }
+  if (known == CodeMap::kNone) return false;
+  found = static_cast<std::uint8_t>(known - 1);
+  return true;
+}
+
+std::size_t Attribute::sizeIn(const Values& values, const Group& group, std::size_t k) {
+  switch (group.kind()) {
+    case kText:
+      return group.lengths[k];
+    case kWide: {
+      const std::uint64_t* bounds = values.wide.data() + group.low();
+      return bounds[k + 1] - bounds[k];
+    }
+    case kCodes:
+      return values.dictionary.entry(group.lengths[k]).size();
+    default:
+      return values.dictionary.entry(group.prefixCode()).size() +
+             Cell::digits(group.base() + group.lengths[k]);
+  }
+}
+
+void Attribute::appendFrom(const Attribute& from, std::size_t index, CodeMap& map) {
+  const Values& source = *from.values_;
+  const Group& group = source.groups[index / kGroupSize];
+  std::size_t k = index % kGroupSize;
+  std::size_t at = count_ % kGroupSize;
+  if (at != 0 && (group.kind() == kCodes || group.kind() == kNumbers)) {
+    Values& values = *values_;
+    Group& into = values.groups.back();
+    std::uint8_t code;
+    if (group.kind() == kCodes) {
+      if (into.kind() == kCodes && mapped(map.values_[group.lengths[k]], source.dictionary,
+                                          group.lengths[k], values.dictionary, kValueCodes, code)) {
+        into.lengths[at] = code;
+        ++count_;
+        textBytes_ += source.dictionary.entry(group.lengths[k]).size();
+        return;
+      }
+    } else if (into.kind() == kNumbers &&
+               mapped(map.prefixes_[group.prefixCode()], source.dictionary, group.prefixCode(),
+                      values.dictionary, ValueDictionary::kCodes, code) &&
+               code == into.prefixCode()) {
+      std::uint64_t number = group.base() + group.lengths[k];
+      if (number >= into.base() && number - into.base() <= UINT8_MAX) {
+        into.lengths[at] = static_cast<std::uint8_t>(number - into.base());
+        ++count_;
+        textBytes_ += values.dictionary.entry(code).size() + Cell::digits(number);
+        return;
+      }
+    }
+  }
+  addCell(valueIn(source, group, k));
+}
+
+bool Attribute::appendGroup(const Values& from, const Group& group, CodeMap& map) {
+  if (group.kind() == kWide) return false;
+  Values& values = this->values();
+  Group copy = group;
+  std::size_t bytes = 0;
+  if (group.kind() == kCodes) {
+    for (std::size_t k = 0; k < kGroupSize; ++k)
+      if (!mapped(map.values_[group.lengths[k]], from.dictionary, group.lengths[k],
+                  values.dictionary, kValueCodes, copy.lengths[k]))
+        return false;
+    copy.first = kCodes << kKindShift | values.data.size();
+  } else if (group.kind() == kNumbers) {
+    std::uint8_t code;
+    if (!mapped(map.prefixes_[group.prefixCode()], from.dictionary, group.prefixCode(),
+                values.dictionary, ValueDictionary::kCodes, code))
+      return false;
+    copy.first = kNumbers << kKindShift | std::uint64_t{code} << kPrefixShift | group.base();
+  } else {
+    copy.first = values.data.size();
+    bytes = group.lengthsBefore(kGroupSize - 1) + group.lengths[kGroupSize - 1];
+  }
+  // The group goes in before its bytes, so that a shortage of memory leaves an empty group, as
+  // addCell may.
+  if (count_ == values.groups.size() * kGroupSize)
+    values.groups.push_back(Group{values.data.size(), {}});
+  if (bytes > 0) values.data.append(from.data.data() + group.first, bytes);
+  values.groups.back() = copy;
+  for (std::size_t k = 0; k < kGroupSize; ++k) textBytes_ += sizeIn(values, copy, k);
+  count_ += kGroupSize;
+  return true;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cassert>
+#include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -11,15 +12,21 @@
 #include <vector>
 
 #include "table/cancellation.h"
+#include "table/cell.h"
 #include "table/output.h"
 #include "table/pod_buffer.h"
+#include "table/value_dictionary.h"
 
 // One column: its name, declared type text, key flag, declared length and its values.
-// The values are kept back to back in one buffer, indexed in groups of sixteen, so a column of a
-// million short values costs its bytes and about one and a half bytes a value more, rather than
-// a string object or an offset each. The buffers are made with the first value, and the name and
-// the type share one string, so that a column without values, as every column of a new relation
-// is, costs little more than its texts. The get... accessors and operator[] return copies, as the
+// The values are indexed in groups of sixteen, each group held in one of three ways, chosen by
+// its first value: as numbers (values such as 42 or n42, a short prefix then a number written
+// the one way numbers are, within 255 of one another), as one-byte codes of the column's
+// dictionary (values that repeat), or as text, back to back in one buffer. A value that does not
+// fit its group's way turns the group into text. Numbers and codes cost a byte a value and a
+// group's header, text its bytes and about one and a half bytes a value more; every value reads
+// back byte for byte as it came. The buffers are made with the first value, and the name and the
+// type share one string, so that a column without values, as every column of a new relation is,
+// costs little more than its texts. The get... accessors and operator[] return copies, as the
 // model asks; the operators read in place through name(), type(), cell() and valueCount().
 class Attribute {
  public:
@@ -40,7 +47,7 @@ class Attribute {
   std::int32_t getLength() const { return length_; }
   bool isKey() const { return key_; }
   // REQUIRES: 0 <= index < getSize(). A copy of the value.
-  std::string operator[](std::int32_t index) const { return std::string(cell(index)); }
+  std::string operator[](std::int32_t index) const { return std::string(cell(index).view()); }
   std::vector<std::string> getValues() const;
 
   void setName(std::string name);
@@ -48,7 +55,8 @@ class Attribute {
   // REQUIRES: 0 <= index < getSize().
   void removeCell(std::int32_t index);
   // Keeps the first `values` values and drops the rest; nothing when there are no more. Costs
-  // the dropped values only, and allocates nothing.
+  // the dropped values and a walk back over the groups of numbers before them, and allocates
+  // nothing.
   void truncate(std::size_t values);
   // The type as shown: "VARCHAR" gains its declared length, any other text stands as it is.
   std::string displayedType() const;
@@ -58,35 +66,60 @@ class Attribute {
   std::string_view name() const { return std::string_view(text_).substr(0, nameLength_); }
   std::string_view type() const { return std::string_view(text_).substr(nameLength_); }
   std::size_t valueCount() const { return count_; }
-  // REQUIRES: index < valueCount(). The value in place; valid until the column changes.
-  std::string_view cell(std::size_t index) const {
+  // REQUIRES: index < valueCount(). The value, in place or written out; valid until the column
+  // changes.
+  Cell cell(std::size_t index) const {
     assert(index < count_);
-    const Values& values = *values_;
-    const Group& group = values.groups[index / kGroupSize];
-    std::size_t k = index % kGroupSize;
-    if (group.first & kWide) {
-      const std::uint64_t* bounds = values.wide.data() + (group.first & ~kWide);
-      return std::string_view(values.data.data() + bounds[k], bounds[k + 1] - bounds[k]);
-    }
-    return std::string_view(values.data.data() + group.first + group.lengthsBefore(k),
-                            group.lengths[k]);
+    return valueIn(*values_, values_->groups[index / kGroupSize], index % kGroupSize);
   }
   // Calls use(i, value) for each of the first `count` values in order, in place, walking the groups
   // rather than indexing each value; looks at the cancellation flag every few thousand.
   template <typename Use>
-  void forEachValue(std::size_t count, Use use) const;
-  std::size_t valueBytes() const { return values_ ? values_->data.size() : 0; }
-  // What the values take in memory: their bytes and their index.
+  void forEachValue(std::size_t count, Use use) const {
+    forEachValueIn(0, count, use);
+  }
+  // The same for the values from `begin` up to `end`.
+  template <typename Use>
+  void forEachValueIn(std::size_t begin, std::size_t end, Use use) const;
+  // The bytes of the values as they came, however they are held.
+  std::size_t valueBytes() const { return textBytes_; }
+  // What the values take in memory: their bytes, their index and their dictionary.
   double storageBytes() const {
     if (!values_) return 0;
     return static_cast<double>(values_->data.size()) +
            sizeof(Group) * static_cast<double>(values_->groups.size()) +
-           sizeof(std::uint64_t) * static_cast<double>(values_->wide.size());
+           sizeof(std::uint64_t) * static_cast<double>(values_->wide.size()) +
+           values_->dictionary.storageBytes();
   }
   void reserve(std::size_t values, std::size_t bytes);
   // Room for `values` more values of `bytes` bytes in all, grown as appending grows it. Appending
   // that much afterwards allocates nothing, so it cannot fail halfway through a tuple.
   void reserveMore(std::size_t values, std::size_t bytes);
+  // REQUIRES: index < valueCount(), otherIndex < other.valueCount(). True when the two values
+  // are the same bytes; two numbers or two codes are compared as they are held.
+  bool sameValue(std::size_t index, const Attribute& other, std::size_t otherIndex) const {
+    const Group& a = values_->groups[index / kGroupSize];
+    const Group& b = other.values_->groups[otherIndex / kGroupSize];
+    std::size_t k = index % kGroupSize;
+    std::size_t j = otherIndex % kGroupSize;
+    if (a.kind() == kNumbers && b.kind() == kNumbers)
+      return a.base() + a.lengths[k] == b.base() + b.lengths[j] &&
+             values_->dictionary.entry(a.prefixCode()) ==
+                 other.values_->dictionary.entry(b.prefixCode());
+    return cell(index) == other.cell(otherIndex);
+  }
+  // The codes of another column's dictionary in this one's, found as they are first needed, so
+  // that values copied between columns are read as they are held: numbers as numbers, codes as
+  // codes, with no text written out or read again.
+  class CodeMap {
+    friend class Attribute;
+    static constexpr std::uint16_t kNone = UINT16_MAX;
+    std::uint16_t prefixes_[ValueDictionary::kCodes] = {};  // 0 unknown, else kNone or a code + 1
+    std::uint16_t values_[ValueDictionary::kCodes] = {};
+  };
+  // REQUIRES: index < from.valueCount(); `map` is kept for one `from` and this column. Appends
+  // value `index` of `from`.
+  void appendFrom(const Attribute& from, std::size_t index, CodeMap& map);
   // The same column with no values: name, type, key and length only.
   Attribute emptyCopy() const;
   // The same column holding only the values whose flag is set, in order; a value without a
@@ -99,17 +132,37 @@ class Attribute {
  private:
   static constexpr std::size_t kGroupSize = 16;
   static constexpr std::size_t kLongestNarrow = UINT8_MAX;
-  static constexpr std::uint64_t kWide = std::uint64_t{1} << 63;
+  // The kinds of group, in the top two bits of Group::first.
+  static constexpr std::uint64_t kText = 0;
+  static constexpr std::uint64_t kNumbers = 1;
+  static constexpr std::uint64_t kWide = 2;
+  static constexpr std::uint64_t kCodes = 3;
+  static constexpr int kKindShift = 62;
+  static constexpr std::uint64_t kLow = (std::uint64_t{1} << kKindShift) - 1;
+  // A group of numbers: its prefix's code above the lowest value it can hold.
+  static constexpr int kPrefixShift = 54;
+  static constexpr std::uint64_t kBase = (std::uint64_t{1} << kPrefixShift) - 1;
+  // Codes the dictionary gives whole values, the rest being kept for the prefixes of numbers.
+  static constexpr std::size_t kValueCodes = 192;
+  // What turning a group into text may append beyond the value that turns it.
+  static constexpr std::size_t kSpellOutBytes =
+      kGroupSize * (Cell::kLongestPrefix + Cell::kLongestDigits);
   static_assert(std::endian::native == std::endian::little, "lengthsBefore reads bytes as words");
 
-  // Sixteen consecutive values: where the first begins and each one's length. A group holding a
-  // value longer than kLongestNarrow is wide instead: `first` is kWide and where its bounds begin
-  // in `wide`, the begin of its first value then the end of each. Wide groups take their bounds
-  // in `wide` in group order.
+  // Sixteen consecutive values. Text: `first` is where the first begins in `data`, `lengths` each
+  // one's length. Wide text, for a group holding a value longer than kLongestNarrow: `first`
+  // tells where its bounds begin in `wide`, the begin of its first value then the end of each;
+  // wide groups take their bounds in `wide` in group order. Codes: `first` is where the group's
+  // text would begin in `data`, `lengths` each value's code. Numbers: `first` holds the
+  // prefix's code and a base, `lengths` each value's number less the base.
   struct Group {
     std::uint64_t first;
     std::uint8_t lengths[kGroupSize];
 
+    std::uint64_t kind() const { return first >> kKindShift; }
+    std::uint64_t low() const { return first & kLow; }
+    std::uint8_t prefixCode() const { return static_cast<std::uint8_t>(low() >> kPrefixShift); }
+    std::uint64_t base() const { return first & kBase; }
     // The sum of the first k lengths, k < kGroupSize, in a few word operations.
     std::size_t lengthsBefore(std::size_t k) const {
       std::uint64_t low;
@@ -127,18 +180,54 @@ class Attribute {
     }
   };
   struct Values {
-    PodBuffer<char> data;           // every value, back to back
+    PodBuffer<char> data;           // the values held as text, back to back
     PodBuffer<Group> groups;        // value i is in groups[i / kGroupSize]
     PodBuffer<std::uint64_t> wide;  // kGroupSize + 1 bounds for each wide group
+    ValueDictionary dictionary;     // the codes of groups of codes and of numbers' prefixes
   };
 
+  // Value k of `group`.
+  static Cell valueIn(const Values& values, const Group& group, std::size_t k) {
+    switch (group.kind()) {
+      case kText:
+        return std::string_view(values.data.data() + group.first + group.lengthsBefore(k),
+                                group.lengths[k]);
+      case kWide: {
+        const std::uint64_t* bounds = values.wide.data() + group.low();
+        return std::string_view(values.data.data() + bounds[k], bounds[k + 1] - bounds[k]);
+      }
+      case kCodes:
+        return values.dictionary.entry(group.lengths[k]);
+      default:
+        return Cell(values.dictionary.entry(group.prefixCode()), group.base() + group.lengths[k]);
+    }
+  }
   // The buffers, made if there are none yet.
   Values& values();
-  // The group the next value goes in, made wide if it is long: the allocating half of adding a
-  // value, which leaves the values as they are when it fails.
-  Group& groupForNext(Values& values, std::size_t length);
-  // Records the next value, of `length` bytes, in that group; allocates nothing.
-  void recordNext(Values& values, Group& group, std::size_t length);
+  // Chooses the way of a group by its first value, which it does not record.
+  static void startGroup(Values& values, Group& group, std::string_view value);
+  // Records `value` as value k of a group of numbers or codes; false when it does not fit.
+  static bool heldEncoded(Values& values, Group& group, std::size_t k, std::string_view value);
+  // Turns a group of numbers or codes holding k values into text, with room for `more` bytes.
+  static void spellOut(Values& values, Group& group, std::size_t k, std::size_t more);
+  // Makes a text group holding k values wide, for a long value.
+  static void widen(Values& values, Group& group, std::size_t k);
+  // The code in this column of code `code` of `from`'s dictionary, known or found.
+  static bool mapped(std::uint16_t& known, const ValueDictionary& from, std::uint8_t code,
+                     ValueDictionary& into, std::size_t codes, std::uint8_t& found);
+  // Appends a whole group of `from`'s values as it is held; false, having appended nothing,
+  // when this column's dictionary has no room for its codes or the group is wide.
+  // REQUIRES: valueCount() is a multiple of kGroupSize; the group holds kGroupSize values.
+  bool appendGroup(const Values& from, const Group& group, CodeMap& map);
+  // Appends the values of `from` at the `n` positions given, n <= kGroupSize, as one group: of
+  // numbers or of codes when they all are such in `from` and fit one group, else value by value.
+  // REQUIRES: valueCount() is a multiple of kGroupSize.
+  void appendGathered(const Attribute& from, const std::size_t* positions, std::size_t n,
+                      CodeMap& map);
+  // The bytes of value k of `group` as text.
+  static std::size_t sizeIn(const Values& values, const Group& group, std::size_t k);
+  // Where the text of the first `values` values ends in `data`.
+  std::size_t dataEnd(std::size_t values) const;
   // Forgets every group from `group` on and the wide bounds they hold.
   void dropGroupsFrom(std::size_t group);
 
@@ -147,28 +236,46 @@ class Attribute {
   std::int32_t length_ = 0;
   bool key_ = false;
   std::size_t count_ = 0;
+  std::size_t textBytes_ = 0;       // what valueBytes() tells
   std::unique_ptr<Values> values_;  // none while there have been no values
 };
 
 template <typename Use>
-void Attribute::forEachValue(std::size_t count, Use use) const {
-  if (count == 0) return;
+void Attribute::forEachValueIn(std::size_t begin, std::size_t end, Use use) const {
+  if (begin >= end) return;
   const Values& values = *values_;
-  for (std::size_t i = 0, g = 0; i < count; ++g) {
-    if (g % 256 == 0) cancellation::check();
+  for (std::size_t g = begin / kGroupSize, walked = 0; g * kGroupSize < end; ++g, ++walked) {
+    if (walked % 256 == 0) cancellation::check();
     const Group& group = values.groups[g];
-    std::size_t n = std::min(kGroupSize, count - i);
-    if (group.first & kWide) {
-      const std::uint64_t* bounds = values.wide.data() + (group.first & ~kWide);
-      for (std::size_t k = 0; k < n; ++k)
-        use(i + k, std::string_view(values.data.data() + bounds[k], bounds[k + 1] - bounds[k]));
-    } else {
-      const char* at = values.data.data() + group.first;
-      for (std::size_t k = 0; k < n; ++k) {
+    std::size_t i = g * kGroupSize;
+    std::size_t from = begin > i ? begin - i : 0;
+    std::size_t to = std::min(kGroupSize, end - i);
+    if (group.kind() == kText) {
+      const char* at = values.data.data() + group.first + group.lengthsBefore(from);
+      for (std::size_t k = from; k < to; ++k) {
         use(i + k, std::string_view(at, group.lengths[k]));
         at += group.lengths[k];
       }
+    } else if (group.kind() == kNumbers) {
+      // The prefix once, then each number's digits after it; a number one more than the one
+      // before adds one to its digits.
+      std::string_view prefix = values.dictionary.entry(group.prefixCode());
+      char text[Cell::kLongestPrefix + Cell::kLongestDigits + 1];
+      std::memcpy(text, prefix.data(), prefix.size());
+      char* digits = text + prefix.size();
+      char* last = digits;
+      for (std::size_t k = from; k < to; ++k) {
+        if (k == from || group.lengths[k] != group.lengths[k - 1] + 1 ||
+            !Cell::increment(digits, last))
+          last = std::to_chars(digits, text + sizeof text, group.base() + group.lengths[k]).ptr;
+        use(i + k, std::string_view(text, static_cast<std::size_t>(last - text)));
+      }
+    } else if (group.kind() == kCodes) {
+      for (std::size_t k = from; k < to; ++k) use(i + k, values.dictionary.entry(group.lengths[k]));
+    } else {
+      const std::uint64_t* bounds = values.wide.data() + group.low();
+      for (std::size_t k = from; k < to; ++k)
+        use(i + k, std::string_view(values.data.data() + bounds[k], bounds[k + 1] - bounds[k]));
     }
-    i += n;
   }
 }

@@ -15,7 +15,7 @@ Tuple Relation::getTuple(std::int32_t index) const {
   assert(index >= 0 && static_cast<std::size_t>(index) < tupleCount());
   Tuple tuple;
   tuple.reserve(attributes_.size());
-  for (const Attribute& column : attributes_) tuple.emplace_back(column.cell(index));
+  for (const Attribute& column : attributes_) tuple.emplace_back(column.cell(index).view());
   return tuple;
 }
 
@@ -57,7 +57,7 @@ void Relation::insertFromRelation(const Relation& other) {
   }
   for (std::size_t j = 0; j < attributes_.size(); ++j) {
     const Attribute& from = other.attributes_[j];
-    for (std::size_t i = 0; i < from.valueCount(); ++i) attributes_[j].addCell(from.cell(i));
+    for (std::size_t i = 0; i < from.valueCount(); ++i) attributes_[j].addCell(from.cell(i).view());
   }
 }
 
@@ -93,14 +93,18 @@ Relation Relation::keptTuples(const TupleMask& keep, std::string tableName) cons
   return Relation(std::move(tableName), std::move(columns));
 }
 
-void Relation::appendTupleFrom(const Relation& source, std::size_t index) {
-  assert(source.attributes_.size() == attributes_.size());
-  for (std::size_t j = 0; j < attributes_.size(); ++j)
-    attributes_[j].addCell(source.attributes_[j].cell(index));
+TupleCopier::TupleCopier(Relation& into, const Relation& from)
+    : into_(into), from_(from), maps_(into.attributes().size()) {
+  assert(from.attributes().size() == into.attributes().size());
+}
+
+void TupleCopier::append(std::size_t index) {
+  for (std::size_t j = 0; j < maps_.size(); ++j)
+    into_.attribute(j).appendFrom(from_.attribute(j), index, maps_[j]);
 }
 
 bool Relation::tuplesEqual(std::size_t index, const Relation& other, std::size_t otherIndex) const {
   for (std::size_t j = 0; j < attributes_.size(); ++j)
-    if (attributes_[j].cell(index) != other.attributes_[j].cell(otherIndex)) return false;
+    if (!attributes_[j].sameValue(index, other.attributes_[j], otherIndex)) return false;
   return true;
 }

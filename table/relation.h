@@ -69,8 +69,6 @@ class Relation {
   bool sameAttributeNames(const Relation& other) const;
   // The tuples whose flag is set, in order, under `tableName`; copies only what it keeps.
   Relation keptTuples(const TupleMask& keep, std::string tableName) const;
-  // REQUIRES: `source` has this relation's column count. Appends tuple `index` of `source`.
-  void appendTupleFrom(const Relation& source, std::size_t index);
   bool tuplesEqual(std::size_t index, const Relation& other, std::size_t otherIndex) const;
 
   // The model's interface beyond what the program uses; nothing in the program calls these.
@@ -105,6 +103,20 @@ void Relation::makeRoomFor(const Values& tuple) {
   auto next = tuple.begin();
   for (Attribute& room : attributes_) room.reserveMore(1, std::string_view(*next++).size());
 }
+
+// Appends tuples of one relation to another with as many columns, reading the values as the
+// source holds them.
+class TupleCopier {
+ public:
+  TupleCopier(Relation& into, const Relation& from);
+  // REQUIRES: index < the source's tupleCount().
+  void append(std::size_t index);
+
+ private:
+  Relation& into_;
+  const Relation& from_;
+  std::vector<Attribute::CodeMap> maps_;  // one a column
+};
 
 template <typename Values>
 void Relation::insertTuple(const Values& tuple) {

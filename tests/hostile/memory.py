@@ -76,9 +76,10 @@ def _():
 
 @case("on a small machine: a product larger than half of it is refused")
 def _():
-    # Z has 1296 tuples of 20 columns; Z * Z would take about 1.2 GB.
-    session = [b"X <- Food * MoarFood ;", b"Y <- X * X ;", b"Z <- Y * Y ;", b"W <- Z * Z ;",
-               b"SHOW W ;"]
+    # Z has 1296 tuples of 20 columns, X 6 of 5; Z * ( Z * X ) would be 10^7 tuples of 45
+    # columns, at least a byte and a half each.
+    session = [b"X <- Food * MoarFood ;", b"Y <- X * X ;", b"Z <- Y * Y ;",
+               b"W <- Z * ( Z * X ) ;", b"SHOW W ;"]
     result = run(session, **on_a_small_machine())
     answers = result.answers()
     if not answers[3].endswith(NO_ROOM) or EMPTY_TEMP not in answers[4]:
@@ -115,10 +116,10 @@ def within_the_small_machine(result):
 
 @case("on a small machine: a union of two products that each fit is refused before it is built")
 def _():
-    # P and the product on the right are 3,000,000 tuples of seven columns, 190 MB each; their
-    # union would take twice that and its index besides.
+    # P and the product on the right are 10,000,000 tuples of seven columns, 100 MB each held
+    # as numbers; their union would take twice that and an index of 640 MB besides.
     session = BUILD + [b"CREATE TABLE G ( g INTEGER ) ;"] + \
-        [b"INSERT INTO G VALUES FROM ( %d ) ;" % i for i in range(3)] + [
+        [b"INSERT INTO G VALUES FROM ( %d ) ;" % i for i in range(10)] + [
             b"Q <- rename ( a b c d e f ) ( D4 * D2 ) ;",
             b"P <- Q * G ;",
             b"X <- P + ( Q * G ) ;",

@@ -281,3 +281,116 @@ TEST(AttributeTest, DisplayListsEveryValueOnItsOwnLine) {
 }
 
 }  // namespace
+
+namespace {
+
+Values repeated(const Values& pattern, std::size_t count) {
+  Values values;
+  for (std::size_t i = 0; i < count; ++i) values.push_back(pattern[i % pattern.size()]);
+  return values;
+}
+
+Values numbered(std::string_view prefix, long first, long step, std::size_t count) {
+  Values values;
+  for (std::size_t i = 0; i < count; ++i)
+    values.push_back(std::string(prefix) + std::to_string(first + step * static_cast<long>(i)));
+  return values;
+}
+
+}  // namespace
+
+// Numbers, codes and text each hold some groups; every value must read back byte for byte
+// whichever way its group holds it, and whichever value turns a group into text, at any slot.
+TEST(AttributeTest, EveryValueReadsBackAsItCameWhicheverWayItsGroupHoldsIt) {
+  const std::string twelve(12, 'p');
+  Values distinct;
+  for (int i = 0; i < 300; ++i) {
+    std::string word(1, static_cast<char>('a' + i % 26));
+    word.append(static_cast<std::size_t>(i / 26), 'y');
+    distinct.push_back(word);
+  }
+  const std::vector<Values> cases = {
+      numbered("", 0, 1, 100),
+      numbered("", 999, -1, 100),  // falling
+      numbered("", 0, 200, 100),   // too far apart for one group
+      numbered("n", 5, 7, 100),
+      numbered("-", 0, 3, 40),     // -0 stays -0
+      numbered(twelve, 1, 1, 40),  // the longest prefix held as a number
+      numbered(twelve + "q", 1, 1, 40),
+      numbered("", 999999999999990, 1, 40),  // sixteen digits, then seventeen
+      repeated({"07", "00", "0", "-", "", "x007", "1e5x", "a1b2", "c3"}, 100),
+      repeated({"c0", "c1", "c2"}, 100),
+      repeated({"1", "2", "x", "3"}, 70),  // a word among numbers
+      repeated({"c0", "c1", "c0", "c1", "c0", "c1", "c0", "c1", "c0", "c1", "c0", "c1", "c0", "c1",
+                "c0", std::string(300, 'L')},
+               64),  // a long value in the last slot of a group of codes
+      repeated({"5", std::string(256, 'L'), "6"}, 50),
+      repeated(distinct, 600),  // more distinct values than codes
+  };
+  for (std::size_t c = 0; c < cases.size(); ++c) {
+    const Values& values = cases[c];
+    Attribute attribute = column(values);
+    ASSERT_EQ(attribute.getValues(), values) << "case " << c;
+    std::size_t bytes = 0;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      ASSERT_EQ(attribute.cell(i), values[i]) << "case " << c << ", value " << i;
+      bytes += values[i].size();
+    }
+    EXPECT_EQ(attribute.valueBytes(), bytes) << "case " << c;
+    Values walked;
+    attribute.forEachValue(
+        values.size(), [&](std::size_t, std::string_view value) { walked.emplace_back(value); });
+    EXPECT_EQ(walked, values) << "case " << c;
+    EXPECT_EQ(Attribute(attribute).getValues(), values) << "case " << c << ", copied";
+    // Kept and appended values are read as they are held, and gathered into new groups.
+    for (std::size_t every : {1, 2, 3, 10}) {
+      std::vector<std::uint8_t> keep(values.size());
+      Values kept;
+      for (std::size_t i = 0; i < values.size(); ++i)
+        if ((keep[i] = (i % every == 0) != (i >= values.size() / 2)))
+          kept.push_back(values[i]);
+      EXPECT_EQ(attribute.keptValues(keep).getValues(), kept) << "case " << c << ", every " << every;
+    }
+    for (const Values& before : {Values{}, Values{"x"}, Values{"1", "2", "3"}, Values{"c0", "c1"}}) {
+      Attribute into = column(before);
+      Values expected = before;
+      Attribute::CodeMap map;
+      for (std::size_t i = 0; i < values.size(); i += 1 + i % 3) {
+        into.appendFrom(attribute, i, map);
+        expected.push_back(values[i]);
+      }
+      EXPECT_EQ(into.getValues(), expected) << "case " << c << ", after " << before.size();
+      EXPECT_EQ(into.valueBytes(), column(expected).valueBytes()) << "case " << c;
+    }
+    for (std::size_t keep : {std::size_t{1}, std::size_t{17}, values.size() / 2}) {
+      Attribute cut = attribute;
+      cut.truncate(keep);
+      Values expected(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(keep));
+      for (const char* more : {"later", "12", "13", "c1"}) {
+        cut.addCell(more);
+        expected.emplace_back(more);
+      }
+      EXPECT_EQ(cut.getValues(), expected) << "case " << c << ", cut at " << keep;
+    }
+  }
+}
+
+// Sequential numbers, numbers after a short prefix and a few repeated values cost about a byte
+// and a half a value however long their text.
+TEST(AttributeTest, NumbersAndRepeatedValuesCostLessThanTheirText) {
+  struct Case {
+    const char* what;
+    Values values;
+    double mostBytesPerValue;
+  };
+  const Case cases[] = {
+      {"ids", numbered("", 1000000, 1, 100000), 1.6},
+      {"names", numbered("name-", 1000000, 1, 100000), 1.6},
+      {"cities", repeated({"Seattle", "Austin", "Boston", "Denver"}, 100000), 1.6},
+  };
+  for (const Case& c : cases) {
+    Attribute attribute = column(c.values);
+    EXPECT_LE(attribute.storageBytes() / static_cast<double>(c.values.size()), c.mostBytesPerValue)
+        << c.what;
+  }
+}

@@ -268,7 +268,7 @@ TEST(EngineMemoryTest, CountsTheStoredValuesAndTheLog) {
   std::size_t empty = engine.memoryBytes();
   Relation big = makeRelation("Big", {"A"}, {});
   for (int i = 0; i < 100000; ++i) big.insertTuple(Tuple{numbered("value-", i)});
-  std::size_t cellBytes = big.attribute(0).valueBytes();
+  auto cellBytes = static_cast<std::size_t>(big.storageBytes());
   engine.createTable(std::move(big));
   std::size_t stored = engine.memoryBytes();
   EXPECT_GE(stored, empty + cellBytes);
