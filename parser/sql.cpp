@@ -322,6 +322,6 @@ std::string sqlCreateTable(const Relation& relation, bool withKey) {
 std::string sqlInsertTuple(const Relation& relation, std::size_t index) {
   std::string text = "INSERT INTO " + sqlIdentifier(relation.tableName()) + " VALUES (" +
                      std::to_string(index + 1);
-  for (const Attribute& c : relation.attributes()) text += ", " + sqlString(c.cell(index));
+  for (const Attribute& c : relation.attributes()) text += ", " + sqlString(c.cell(index).view());
   return text + ");\n";
 }

@@ -176,10 +176,10 @@ class Translation {
     std::vector<const Attribute*> key;
     for (const Attribute& column : relation.attributes())
       if (column.isKey()) key.push_back(&column);
-    std::map<std::vector<std::string_view>, bool> seen;
+    std::map<std::vector<std::string>, bool> seen;
     for (std::size_t i = 0; i < relation.tupleCount(); ++i) {
-      std::vector<std::string_view> values;
-      for (const Attribute* column : key) values.push_back(column->cell(i));
+      std::vector<std::string> values;
+      for (const Attribute* column : key) values.emplace_back(column->cell(i).view());
       if (!seen.emplace(std::move(values), true).second) return false;
     }
     return true;

@@ -119,20 +119,21 @@ std::string columnsOf(const Relation& relation) {
   return text;
 }
 
-std::string tupleText(const std::vector<std::string_view>& tuple) {
+std::string tupleText(const std::vector<std::string>& tuple) {
   std::string text = "( ";
   for (std::size_t i = 0; i < tuple.size(); ++i)
     text.append(i ? " , \"" : "\"").append(tuple[i]).append("\"");
   return text + " )";
 }
 
-using Counts = std::map<std::vector<std::string_view>, std::pair<std::size_t, std::size_t>>;
+// The values are copies: a column holding numbers writes them out afresh for each reading.
+using Counts = std::map<std::vector<std::string>, std::pair<std::size_t, std::size_t>>;
 
 void count(const Relation& relation, Counts& counts, bool second) {
   for (std::size_t i = 0; i < relation.tupleCount(); ++i) {
-    std::vector<std::string_view> tuple;
+    std::vector<std::string> tuple;
     tuple.reserve(relation.attributes().size());
-    for (const Attribute& c : relation.attributes()) tuple.push_back(c.cell(i));
+    for (const Attribute& c : relation.attributes()) tuple.emplace_back(c.cell(i).view());
     auto& [first, other] = counts[std::move(tuple)];
     ++(second ? other : first);
   }

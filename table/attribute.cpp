@@ -400,7 +400,7 @@ void Attribute::appendFrom(const Attribute& from, std::size_t index, CodeMap& ma
       }
     }
   }
-  addCell(valueIn(source, group, k));
+  addCell(valueIn(source, group, k).view());
 }
 
 bool Attribute::appendGroup(const Values& from, const Group& group, CodeMap& map) {

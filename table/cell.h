@@ -9,7 +9,7 @@
 // A value read from a column: a view of bytes the column holds, or the text of a value the
 // column holds as a number, written into the cell itself. The text stays valid while the cell
 // does and the column is unchanged: a view of a temporary cell lasts to the end of its
-// statement only, so a value kept longer is kept as a Cell.
+// statement only, so a value kept longer is kept as a Cell or a string.
 class Cell {
  public:
   static constexpr std::size_t kLongestPrefix = 12;
@@ -21,7 +21,9 @@ class Cell {
   Cell(std::string_view prefix, std::uint64_t number) : size_(render(text_, prefix, number)) {}
 
   std::string_view view() const { return std::string_view(held_ ? held_ : text_, size_); }
-  operator std::string_view() const { return view(); }
+  operator std::string_view() const& { return view(); }
+  // A view of a temporary cell would outlive its text: view() says it is meant.
+  operator std::string_view() const&& = delete;
   std::size_t size() const { return size_; }
 
   friend bool operator==(const Cell& a, std::string_view b) { return a.view() == b; }

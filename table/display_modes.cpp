@@ -125,7 +125,8 @@ class TableView {
   void row(Text text, bool header) {
     for (std::size_t j = 0; j < columns_.size(); ++j) {
       sink_ << borders_.vertical << ' ';
-      cell(text(j), columns_[j], header, !header && isInteger(relation_.attribute(j)));
+      auto value = text(j);
+      cell(value, columns_[j], header, !header && isInteger(relation_.attribute(j)));
       sink_ << ' ';
     }
     sink_ << borders_.vertical << '\n';
@@ -184,7 +185,7 @@ void writeMarkdown(const Relation& relation, Output& sink) {
   for (const Attribute& column : columns) sink << (isInteger(column) ? "| ---: " : "| --- ");
   sink << "|\n";
   forEachTuple(relation, [&](std::size_t i) {
-    for (const Attribute& column : columns) markdownCell(column.cell(i), sink);
+    for (const Attribute& column : columns) markdownCell(column.cell(i).view(), sink);
     sink << "|\n";
   });
 }
@@ -208,7 +209,8 @@ template <typename Text>
 void csvRecord(std::size_t fields, Text text, Output& sink) {
   for (std::size_t j = 0; j < fields; ++j) {
     if (j > 0) sink << ',';
-    csvField(text(j), fields == 1, sink);
+    auto value = text(j);
+    csvField(value, fields == 1, sink);
   }
   sink << "\r\n";
 }
@@ -232,8 +234,10 @@ void writeLatex(const Relation& relation, Output& sink) {
   for (const Attribute& column : columns) sink << (isInteger(column) ? 'r' : 'l');
   sink << "}\n\\hline\n";
   auto line = [&](auto text) {
-    for (std::size_t j = 0; j < columns.size(); ++j)
-      sink << (j == 0 ? "" : " & ") << latexEscaped(text(j));
+    for (std::size_t j = 0; j < columns.size(); ++j) {
+      auto value = text(j);
+      sink << (j == 0 ? "" : " & ") << latexEscaped(value);
+    }
     sink << " \\\\\n";
   };
   line([&](std::size_t j) { return columns[j].name(); });

@@ -347,11 +347,12 @@ TEST(AttributeTest, EveryValueReadsBackAsItCameWhicheverWayItsGroupHoldsIt) {
       std::vector<std::uint8_t> keep(values.size());
       Values kept;
       for (std::size_t i = 0; i < values.size(); ++i)
-        if ((keep[i] = (i % every == 0) != (i >= values.size() / 2)))
-          kept.push_back(values[i]);
-      EXPECT_EQ(attribute.keptValues(keep).getValues(), kept) << "case " << c << ", every " << every;
+        if ((keep[i] = (i % every == 0) != (i >= values.size() / 2))) kept.push_back(values[i]);
+      EXPECT_EQ(attribute.keptValues(keep).getValues(), kept)
+          << "case " << c << ", every " << every;
     }
-    for (const Values& before : {Values{}, Values{"x"}, Values{"1", "2", "3"}, Values{"c0", "c1"}}) {
+    for (const Values& before :
+         {Values{}, Values{"x"}, Values{"1", "2", "3"}, Values{"c0", "c1"}}) {
       Attribute into = column(before);
       Values expected = before;
       Attribute::CodeMap map;
