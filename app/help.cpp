@@ -1,6 +1,7 @@
 #include "app/help.h"
 
 #include "app/terminal_display.h"
+#include "app/terminal_messages.h"
 #include "app/wrapped_text.h"
 #include "table/failure.h"
 #include "table/messages.h"
@@ -12,13 +13,15 @@ void helpStatement(TokenList tokens, Session& session) {
 }
 
 std::string helpText(const DBEngine& engine) {
-  std::string text(messages::kHelpForms);
-  text += engine.relations().empty() ? messages::kHelpNoRelations : messages::kHelpRelations;
+  std::string text(terminal_messages::kHelpForms);
+  text += engine.relations().empty() ? terminal_messages::kHelpNoRelations
+                                     : terminal_messages::kHelpRelations;
   for (const Relation& relation : engine.relations()) {
-    text += messages::helpRelation(relation.tableName(), relation.tupleCount());
+    text += terminal_messages::helpRelation(relation.tableName(), relation.tupleCount());
     bool first = true;
     for (const Attribute& column : relation.attributes()) {
-      text += messages::helpColumn(first, column.name(), column.displayedType(), column.isKey());
+      text += terminal_messages::helpColumn(first, column.name(), column.displayedType(),
+                                            column.isKey());
       first = false;
     }
     text += '\n';

@@ -12,6 +12,7 @@
 #include "app/prompt_loop.h"
 #include "app/terminal_display.h"
 #include "app/terminal_input.h"
+#include "app/terminal_messages.h"
 #include "app/terminal_statements.h"
 #include "engine/db_engine.h"
 #include "parser/session.h"
@@ -73,7 +74,7 @@ int run(const Options& options) {
     return runInput(options, session);
   }
   TerminalInput input(engine, messages::kPrompt, HistoryFile::locationFromEnvironment());
-  out() << messages::kBanner;
+  out() << terminal_messages::kBanner;
   if (std::optional<int> status = runFiles(options.files, session, /*atTerminal=*/true))
     return *status;
   return runLines(input, session, /*atTerminal=*/true);

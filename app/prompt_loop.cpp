@@ -8,6 +8,7 @@
 
 #include "app/hints.h"
 #include "app/terminal_display.h"
+#include "app/terminal_messages.h"
 #include "app/view_statements.h"
 #include "app/wrapped_text.h"
 #include "engine/notices.h"
@@ -35,7 +36,7 @@ Outcome runTyped(Session& session, Statement statement) {
   if (outcome == Outcome::kCancelled) {
     undo.rollBack();
     if (!out().atLineStart()) out() << '\n';
-    out() << messages::kCancelled;
+    out() << terminal_messages::kCancelled;
   }
   printHints(session, outcome == Outcome::kCancelled);
   return outcome;

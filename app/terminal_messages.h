@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "table/messages.h"
+
+// What only a person at a terminal is shown: the banner, the cancelling of a statement and
+// HELP ; (the hints are worded in app/hints.cpp).
+namespace terminal_messages {
+
+inline constexpr std::string_view kBanner =
+    "Type HELP ; for the statements and the stored relations; EXIT ; or Ctrl-D leaves.\n";
+
+inline constexpr std::string_view kCancelled = "Cancelled: nothing of the statement was kept.\n";
+
+// HELP ; before the stored relations. One screen, 80 columns.
+inline constexpr std::string_view kHelpForms =
+    "Statements, one a line; every token stands between blanks, the final ; too:\n"
+    "  CREATE TABLE R ( a INTEGER , b VARCHAR(20) ) PRIMARY KEY ( a ) ;\n"
+    "  INSERT INTO R VALUES FROM ( 1 , \"text\" ) ;     numbers bare, text in quotes\n"
+    "  INSERT INTO R VALUES FROM RELATION expression ;\n"
+    "  NAME <- expression ;                           stores the value as NAME\n"
+    "  SHOW R ;   SHOW expression ;   CLOSE R ;       CLOSE drops every R\n"
+    "  SAVE name ;   OPEN name ;                      write, replay name.txt\n"
+    "  EXIT ;   HELP ;        UPDATE and DELETE FROM check their syntax, change nothing\n"
+    "Display: MODE table ; (columns, markdown, csv, latex)   TRACE OFF ;   TIMER ON ;\n"
+    "  PAGER OFF ;   each ON or OFF; the word alone, as in MODE ;, says what is set\n"
+    "Expressions, one operator a level, as in R + ( S - T ):\n"
+    "  select ( condition ) R     project ( a , b ) R     rename ( x , y ) R\n"
+    "  R + S union   R - S difference   R * S cross product\n"
+    "Conditions, joined by && and || (grouped to the right):\n"
+    "  a == \"1\"   a != b   a < \"5\"   a <= b   a > \"5\"   a >= b    (< <= > >= on INTEGER)\n"
+    "  values in double quotes, numbers too; a value holds no blank\n"
+    "Keys: Tab completes, Up and Down recall, Ctrl-C cancels a running statement.\n";
+
+inline constexpr std::string_view kHelpRelations = "Stored relations:\n";
+inline constexpr std::string_view kHelpNoRelations = "Stored relations: none\n";
+// "  R, 3 tuples", then each column with helpColumn, then an end of line.
+inline std::string helpRelation(std::string_view name, std::size_t tuples) {
+  return "  " + std::string(name) + ", " + messages::tuples(tuples);
+}
+inline std::string helpColumn(bool first, std::string_view name, std::string_view type, bool key) {
+  return (first ? ": " : ", ") + std::string(name) + " " + std::string(type) + (key ? " key" : "");
+}
+
+}  // namespace terminal_messages
