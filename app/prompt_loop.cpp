@@ -47,10 +47,11 @@ Outcome runTyped(Session& session, Statement statement) {
 template <typename Statement>
 std::optional<int> runStatement(Session& session, bool atTerminal, Statement statement) {
   auto started = std::chrono::steady_clock::now();
+  session.waited = {};
   Outcome outcome = atTerminal ? runTyped(session, statement) : statement();
   if (session.settings.timer) {
     if (!out().atLineStart()) out() << '\n';
-    out() << timeTaken(std::chrono::steady_clock::now() - started);
+    out() << timeTaken(std::chrono::steady_clock::now() - started - session.waited);
   }
   if (outcome == Outcome::kExit) return 0;
   if (outcome == Outcome::kFatal && !atTerminal) return 1;

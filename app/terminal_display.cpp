@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -70,9 +71,12 @@ void showAtTerminal(Session& session) {
     DisplayFrame frame = outputFrame();
     std::size_t rows = window().ws_row;
     bool tall = rows > 0 && renderedLines(relation, mode) >= rows;
-    if (session.settings.pager && mode != DisplayMode::kColumns && tall &&
-        throughPager(relation, mode, frame))
-      return;
+    if (session.settings.pager && mode != DisplayMode::kColumns && tall) {
+      auto started = std::chrono::steady_clock::now();
+      bool paged = throughPager(relation, mode, frame);
+      session.waited += std::chrono::steady_clock::now() - started;
+      if (paged) return;
+    }
     render(relation, mode, frame, out());
   };
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <span>
@@ -65,6 +66,9 @@ class Session {
   Settings settings;
   DisplayFrame frame;
   std::function<void(const Relation&)> displayer;
+  // How long the statement running has waited on a person (a pager being read): TIMER ON ;
+  // leaves it out.
+  std::chrono::steady_clock::duration waited{};
   // At a terminal: the terminal statements are read.
   bool terminalStatementsAllowed = false;
   // Called with the tokens of every line before it is logged or runs, replayed lines too.

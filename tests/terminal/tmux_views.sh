@@ -79,6 +79,16 @@ run 'SHOW Tall ;' 'SHOW Tall ;'
 run 'TIMER ON ;' 'TIMER ON ;'
 run 'SHOW Q ;' 'SHOW Q ;'
 output | tail -n 1 | grep -Eq '^Time: [0-9]+\.[0-9]{3} (ms|s)$' || fail "TIMER ON: no time"
+# The time a person spends reading in the pager is not the statement's.
+run 'PAGER ON ;' 'PAGER ON ;'
+type_line 'SHOW Tall ;' 'SHOW Tall ;'
+tm send-keys Enter
+wait_until "the pager waits" eval '[[ "$(screen | tail -n 1)" == : ]]'
+sleep 1.2
+tm send-keys q
+wait_until "the prompt after the pager" eval '[[ "$(screen | grep -v "^$" | tail -n 1)" == "$prompt" ]]'
+screen | grep -v '^$' | tail -n 2 | head -n 1 | grep -Eq '^Time: [0-9]{1,3}\.[0-9]{3} ms$' ||
+  fail "the time counts the pager being read"
 run 'MODE ;' 'MODE ;'
 [[ $(output | head -n 1) == 'The display mode is TABLE; the modes are columns, table, markdown, csv or latex.' ]] ||
   fail "MODE ; does not say the mode"
