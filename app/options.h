@@ -27,11 +27,6 @@ struct Options {
   std::vector<std::string> files;
   // --sql FILE: the save file to write as an SQL script, in place of a run.
   std::optional<std::string> sqlScriptOf;
-
-  // True when nothing was given: the run is the plain one, byte for byte.
-  bool plain() const {
-    return !extended && !command && !mode && !quiet && !timer && files.empty() && !sqlScriptOf;
-  }
 };
 
 // An unknown option or one without its argument; what() is the line for standard error.

@@ -34,8 +34,8 @@ struct DisplayFrame {
 // Only TABLE looks at the frame. Looks at the cancellation flag every few thousand tuples.
 void render(const Relation& relation, DisplayMode mode, const DisplayFrame& frame, Output& sink);
 
-// How many lines render() writes in TABLE, MARKDOWN or LATEX mode, without rendering; the pager
-// is asked for by this.
+// About how many lines render() writes, at most one more, without rendering: whether the pager
+// is needed is asked of this.
 std::size_t renderedLines(const Relation& relation, DisplayMode mode);
 
 // Text as LaTeX typesets it literally: its special characters escaped.

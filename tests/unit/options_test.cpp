@@ -37,7 +37,6 @@ TEST(OptionsTest, ReadsEachFormOfTheCommandLine) {
     EXPECT_EQ(options.extended, c.extended);
     EXPECT_EQ(options.command, c.command);
     EXPECT_EQ(options.files, c.files);
-    EXPECT_EQ(options.plain(), c.arguments.empty());
   }
 }
 
@@ -51,7 +50,6 @@ TEST(OptionsTest, ReadsTheSettings) {
   EXPECT_EQ(options.mode, DisplayMode::kMarkdown);
   EXPECT_FALSE(options.quiet);
   EXPECT_TRUE(options.timer);
-  EXPECT_FALSE(options.plain());
 }
 
 // -h and --version end the run before it starts, so what comes after them is never read.
