@@ -16,9 +16,9 @@ using Words = std::vector<std::string_view>;
 // Fixed lists, made without allocating before the program starts.
 using WordList = std::initializer_list<std::string_view>;
 
-const WordList kStatementWords{"CREATE", "INSERT", "UPDATE", "DELETE", "SHOW",
-                               "OPEN",   "SAVE",   "CLOSE",  "EXIT",   "HELP",
-                               "UNDO",   "MODE",   "TRACE",  "TIMER",  "PAGER"};
+const WordList kStatementWords{"CREATE", "INSERT",  "UPDATE", "DELETE", "SHOW",   "OPEN",  "SAVE",
+                               "CLOSE",  "EXIT",    "HELP",   "UNDO",   "MODE",   "TRACE", "TIMER",
+                               "PAGER",  "EXPLAIN", "LATEX",  "SQL",    "COMPARE"};
 const WordList kAlgebraWords{"select", "project", "rename"};
 const WordList kOtherWords{"TABLE", "INTO",    "VALUES", "FROM",  "RELATION",
                            "SET",   "PRIMARY", "KEY",    "WHERE", "INTEGER"};
@@ -86,7 +86,18 @@ Offer offerFor(std::string_view before, std::string_view after, const Catalogue&
   if (n == 0) return relationsAnd(kStatementWords);
   std::string_view first = typed.front();
   if (n >= 2 && typed[1] == "<-") return inExpression(typed.after(2), after, catalogue);
-  if (first == "SHOW") return inExpression(typed.after(1), after, catalogue);
+  if (first == "SHOW" || first == "LATEX" || first == "SQL")
+    return inExpression(typed.after(1), after, catalogue);
+  if (first == "EXPLAIN") {
+    if (n == 1) return relationsAnd({"STEPS", "select", "project", "rename"});
+    return inExpression(typed.after(typed[1] == "STEPS" ? 2 : 1), after, catalogue);
+  }
+  // compare -> operand operand, each a name or "(" expression ")", any form inside
+  if (first == "COMPARE") {
+    if (typed.back() == "(" && n <= 3) return relationsAnd(kAlgebraWords);
+    if (n == 1 || (n == 2 && typed[1] != "(")) return relationsAnd();
+    return inExpression(typed.after(1), after, catalogue);
+  }
   if (first == "HELP") return n == 1 ? Offer{kStatementWords} : Offer{};
   if (first == "MODE") return n == 1 ? Offer{displayModeWords()} : Offer{};
   if (first == "TRACE" || first == "TIMER" || first == "PAGER")

@@ -27,6 +27,8 @@ inline constexpr std::string_view kHelpForms =
     "  EXIT ;   HELP ;        UPDATE and DELETE FROM check their syntax, change nothing\n"
     "Display: MODE table ; (columns, markdown, csv, latex)   TRACE OFF ;   TIMER ON ;\n"
     "  PAGER OFF ;   each ON or OFF; the word alone, as in MODE ;, says what is set\n"
+    "Teaching: EXPLAIN [STEPS] expression ;   LATEX expression ;   SQL expression ;\n"
+    "  COMPARE R S ;   R and S names or ( expressions ): the same columns and tuples?\n"
     "Expressions, one operator a level, as in R + ( S - T ):\n"
     "  select ( condition ) R     project ( a , b ) R     rename ( x , y ) R\n"
     "  R + S union   R - S difference   R * S cross product\n"

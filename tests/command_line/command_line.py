@@ -51,6 +51,7 @@ class Refusals(unittest.TestCase):
             (["-x", "--nope=3", "file"], "--nope"),
             (["-c"], "-c"),
             (["--extended=1"], "--extended"),
+            (["--sql"], "--sql"),
         ]:
             with self.subTest(arguments=arguments):
                 result = run(*arguments, stdin=b"SAVE out ;\n")

@@ -29,7 +29,7 @@ TEST_F(CompletionTest, OffersWhatTheStatementMakesPlain) {
   };
   const Case cases[] = {
       // A statement begins with a command word or a target name.
-      {"", "S", "", {"SAVE", "SHOW", "Stock", "Students"}},
+      {"", "S", "", {"SAVE", "SHOW", "SQL", "Stock", "Students"}},
       {"", "u", "", {"UNDO", "UPDATE"}},
       // Relation names alone where only a name may stand.
       {"INSERT INTO ", "S", "", {"Stock", "Students"}},
@@ -50,6 +50,12 @@ TEST_F(CompletionTest, OffersWhatTheStatementMakesPlain) {
       {"MODE ", "", "", {"COLUMNS", "CSV", "LATEX", "MARKDOWN", "TABLE"}},
       {"TRACE ", "o", "", {"OFF", "ON"}},
       {"PAGER OFF ", "", "", {}},
+      // The terminal's statements of an expression take one as SHOW does.
+      {"EXPLAIN ", "S", "", {"STEPS", "Stock", "Students", "select"}},
+      {"EXPLAIN STEPS Students - ", "E", "", {"Enrol"}},
+      {"LATEX ", "p", "", {"project"}},
+      {"COMPARE Students ", "S", "", {"Stock", "Students"}},
+      {"COMPARE ( ", "s", "", {"select"}},
       // Inside a condition or a column list, the columns of its relation once it is written.
       {"X <- select ( ", "", " == \"1\" ) Enrol ;", {"Course", "Grade", "Sid"}},
       {"X <- select ( Sid == \"1\" && ", "", ") Students ;", {"Name", "Sid", "Year"}},
@@ -68,7 +74,7 @@ TEST_F(CompletionTest, OffersWhatTheStatementMakesPlain) {
 
 TEST_F(CompletionTest, ElsewhereOffersEveryWordAndName) {
   EXPECT_EQ(offered("CREATE TABLE T ( ", "S"),
-            (Names{"SAVE", "SET", "SHOW", "Sid", "Stock", "Students", "select"}));
+            (Names{"SAVE", "SET", "SHOW", "SQL", "Sid", "Stock", "Students", "select"}));
 }
 
 TEST(CandidateColumnsTest, ListsDownTheColumnsThatFitTheWidth) {
