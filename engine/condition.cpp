@@ -64,11 +64,11 @@ const Attribute* nonIntegerOrdered(std::string_view op, const Attribute& left,
 
 // Each tuple converts its left value, then its right value, so that a failure names the value
 // that converting tuple by tuple meets first.
-Relation compare(const Relation& relation, const Attribute& left, std::string_view op,
-                 const ComparisonOperand& right) {
+std::optional<TupleMask> matchingTuples(const Relation& relation, const Attribute& left,
+                                        std::string_view op, const ComparisonOperand& right) {
   std::optional<Comparison> comparison = comparisonOf(op);
   if (nonIntegerOrdered(op, left, right)) throw FatalError(std::string(messages::kNotAnInteger));
-  if (!comparison) return relation;
+  if (!comparison) return std::nullopt;
   TupleMask keep(relation.tupleCount(), 1);
   std::size_t count = std::min(left.valueCount(), keep.size());
   Comparison c = *comparison;
@@ -92,7 +92,7 @@ Relation compare(const Relation& relation, const Attribute& left, std::string_vi
       return holdsInOrder(c, number, literal);
     });
   }
-  return relation.keptTuples(keep, relation.tableName());
+  return keep;
 }
 
 Relation equality(std::string_view attribute, std::string_view value, const Relation& relation) {

@@ -6,7 +6,7 @@
 #include "table/relation.h"
 
 // The selection's comparison kernel. The condition evaluator reads the tokens of a comparison
-// and calls compare(); equality() is the worker of DBEngine::selection.
+// and calls matchingTuples(); equality() is the worker of DBEngine::selection.
 
 enum class Comparison { kEqual, kNotEqual, kAtLeast, kAtMost, kGreater, kLess };
 
@@ -25,13 +25,13 @@ struct ComparisonOperand {
 const Attribute* nonIntegerOrdered(std::string_view op, const Attribute& left,
                                    const ComparisonOperand& right);
 
-// The tuples of `relation` for which `left op right` holds, in order, under the relation's name.
-// `==` and `!=` compare text; the ordering operators compare 32-bit integers and need INTEGER
-// columns (FatalError otherwise, before any tuple is judged); a value that is no such integer
-// rejects the statement. An operator that names no comparison keeps every tuple.
+// The flags of the tuples of `relation` for which `left op right` holds, one a tuple. `==` and
+// `!=` compare text; the ordering operators compare 32-bit integers and need INTEGER columns
+// (FatalError otherwise, before any tuple is judged); a value that is no such integer rejects the
+// statement. Empty when the operator names no comparison, which keeps every tuple.
 // REQUIRES: `left` and `right.column` (when set) are columns of `relation`.
-Relation compare(const Relation& relation, const Attribute& left, std::string_view op,
-                 const ComparisonOperand& right);
+std::optional<TupleMask> matchingTuples(const Relation& relation, const Attribute& left,
+                                        std::string_view op, const ComparisonOperand& right);
 
 // The tuples of `relation` whose value in `attribute` equals `value`, in order, named "TEMP".
 // When the relation has no such column: the lookup's message and the columns with no tuples.

@@ -1,5 +1,6 @@
 #include "engine/operators.h"
 
+#include <algorithm>
 #include <limits>
 #include <string>
 #include <unordered_map>
@@ -72,18 +73,22 @@ namespace {
 // four slots a tuple, of 8 bytes each.
 constexpr double kIndexBytesPerTuple = 4 * 8;
 
-// Union and difference refuse operands whose column names differ and give back the first.
-bool refusedAsIncompatible(const Relation& first, const Relation& second, std::string_view verb) {
-  if (first.sameAttributeNames(second)) return false;
+// Union and difference refuse operands whose column names differ and give back a copy of the
+// first, asked for before the message says so.
+std::optional<Relation> refusedAsIncompatible(const MemoryBudget& budget, const Relation& first,
+                                              const Relation& second, std::string_view verb) {
+  if (first.sameAttributeNames(second)) return std::nullopt;
+  Relation copy = copyOf(budget, first);
   out() << messages::notUnionCompatible(verb);
-  return true;
+  return copy;
 }
 
 }  // namespace
 
 // union: both operands' values, and an index of every tuple of both.
 Relation setUnion(const MemoryBudget& budget, const Relation& first, const Relation& second) {
-  if (refusedAsIncompatible(first, second, "union")) return first;
+  if (std::optional<Relation> refused = refusedAsIncompatible(budget, first, second, "union"))
+    return std::move(*refused);
   double tuples = static_cast<double>(first.tupleCount() + second.tupleCount());
   budget.ask({.bytes = first.storageBytes() + second.storageBytes() + kIndexBytesPerTuple * tuples,
               .tuples = tuples,
@@ -106,7 +111,8 @@ Relation setUnion(const MemoryBudget& budget, const Relation& first, const Relat
 // difference: at most the first operand's values, an index of the second's tuples, and a byte
 // a tuple of the first to mark those kept.
 Relation setDiff(const MemoryBudget& budget, const Relation& first, const Relation& second) {
-  if (refusedAsIncompatible(first, second, "diff")) return first;
+  if (std::optional<Relation> refused = refusedAsIncompatible(budget, first, second, "diff"))
+    return std::move(*refused);
   budget.ask({.bytes = first.storageBytes() +
                        kIndexBytesPerTuple * static_cast<double>(second.tupleCount()) +
                        static_cast<double>(first.tupleCount()),
@@ -149,12 +155,19 @@ Relation crossProduct(const MemoryBudget& budget, const Relation& first, const R
   return Relation(std::string(messages::kResultName), std::move(columns));
 }
 
-// A comparison in a chain: its result, built, and all the chain keeps with it.
+// A comparison in a chain: the share of the operand's values that the tuples it keeps hold, asked
+// for once they are known and before they are copied, and all the chain keeps with it. Nothing
+// to compare keeps a copy of the whole operand.
 Relation ConditionResults::compare(const Relation& relation, const Attribute* left,
                                    std::string_view op,
                                    const std::optional<ComparisonOperand>& right) {
-  Relation result = left && right ? ::compare(relation, *left, op, *right) : relation;
-  kept_ += result.storageBytes();
-  budget_.ask({.bytes = 0, .what = "condition", .total = kept_});
-  return result;
+  std::optional<TupleMask> keep =
+      left && right ? matchingTuples(relation, *left, op, *right) : std::nullopt;
+  double bytes = relation.storageBytes();
+  if (keep && !keep->empty())
+    bytes *= static_cast<double>(std::count(keep->begin(), keep->end(), 1)) /
+             static_cast<double>(keep->size());
+  kept_ += bytes;
+  budget_.ask({.bytes = bytes, .what = "condition", .total = kept_});
+  return keep ? relation.keptTuples(*keep, relation.tableName()) : relation;
 }

@@ -105,7 +105,8 @@ Relation level(Tokens tokens, const Relation& relation, Session& session, Condit
       for (std::string_view token : tokens)
         form.node().text.append(form.node().text.empty() ? "" : " ").append(token);
     }
-    return form.yields(relation);
+    // Nothing to compare: the copy of the whole operand, asked for as any result.
+    return form.yields(results.compare(relation, nullptr, {}, std::nullopt));
   }
   if (stackRunningLow()) throw StatementRejected(messages::tooManyComparisons(above));
   const Attribute* left = relation.findAttribute(tokens[0]);

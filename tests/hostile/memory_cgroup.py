@@ -1,0 +1,99 @@
+"""Statements in a memory cgroup of 48 MB, after a load of 2,500,000 tuples (about 24 MB): each
+result that would not fit, a selection that keeps every tuple, one with nothing to compare, the
+copy a refused union or difference gives back, SHOW of such an expression, is refused with the
+memory message before it is built; the kernel never kills the program, and a result that fits
+is still built."""
+
+import os
+import tempfile
+
+from hostile import SANITIZED, CaseFailure, Skipped, case, finish, run
+
+LIMIT = 48 << 20
+NO_MEMORY = b"Failure to compute: there is not enough memory for this statement.\n"
+LOAD = ([b"CREATE TABLE X ( a INTEGER ) ;", b"CREATE TABLE Y ( b INTEGER ) ;"] +
+        [b"INSERT INTO X VALUES FROM ( %d ) ;" % i for i in range(2500)] +
+        [b"INSERT INTO Y VALUES FROM ( %d ) ;" % i for i in range(1000)] +
+        [b"T <- X * Y ;"])
+REFUSED = [b"S <- select ( a == a ) T ;",
+           b'S <- select ( nosuch == "1" ) T ;',
+           b'S <- select ( a = "1" ) T ;',
+           b"S <- select ( a ) T ;",
+           b'S <- select ( a != "1" || b == "3" ) T ;',
+           b"S <- T + Food ;",
+           b"S <- T - Food ;",
+           b"S <- T - X ;",
+           b"SHOW select ( a == a ) T ;",
+           b"SHOW ( T - Food ) ;"]
+FITS = b'S <- select ( a == "7" ) T ;'
+
+
+def own_memory_cgroup():
+    """This process's memory cgroup, where a child may be made, and the name of its limit file:
+    of the memory controller's own hierarchy, or else of the unified one."""
+    unified = None
+    with open("/proc/self/cgroup") as groups:
+        for line in groups:
+            _, controllers, path = line.rstrip("\n").split(":", 2)
+            if "memory" in controllers.split(","):
+                return "/sys/fs/cgroup/memory" + path, "memory.limit_in_bytes"
+            if controllers == "":
+                unified = "/sys/fs/cgroup" + path, "memory.max"
+    return unified
+
+
+class MemoryCgroup:
+    """A cgroup of LIMIT bytes of its own, beneath this process's."""
+
+    def __init__(self):
+        parent, limit = own_memory_cgroup() or (None, None)
+        if parent is None or not os.access(parent, os.W_OK):
+            raise Skipped("no memory cgroup can be made here")
+        self.path = tempfile.mkdtemp(prefix="relsh-hostile-", dir=parent)
+        try:
+            with open(os.path.join(self.path, limit), "w") as file:
+                file.write(str(LIMIT))
+        except OSError as error:
+            self.remove()
+            raise Skipped(f"no memory limit can be set here: {error}")
+
+    def wrapper(self):
+        """Runs the program inside the cgroup."""
+        procs = os.path.join(self.path, "cgroup.procs")
+        return ["sh", "-c", f'echo $$ > {procs} && exec "$0"']
+
+    def remove(self):
+        os.rmdir(self.path)
+
+
+def answer_of(cgroup, statement):
+    result = run(LOAD + [statement, b"SHOW Food ;"], wrapper=cgroup.wrapper(), limit=120)
+    answers = result.answers()
+    if len(answers) != len(LOAD) + 2 or b"\nFood\n" not in answers[-1]:
+        raise CaseFailure(f"{statement!r}: the session did not go on after it")
+    return answers[-2]
+
+
+@case("in a memory cgroup every statement gets its result or the memory message, never a kill")
+def _():
+    if SANITIZED:
+        raise Skipped("a sanitizer build needs more than the cgroup holds")
+    cgroup = MemoryCgroup()
+    problems = []
+    try:
+        # One at a time: the runs would share the cgroup's memory.
+        for statement in REFUSED + [FITS]:
+            try:
+                answer = answer_of(cgroup, statement)
+            except CaseFailure as failure:
+                problems.append(str(failure))
+                continue
+            if (NO_MEMORY in answer) != (statement != FITS):
+                problems.append(f"{statement!r}: {answer[-150:]!r}")
+    finally:
+        cgroup.remove()
+    if problems:
+        raise CaseFailure("; ".join(problems))
+
+
+finish()
