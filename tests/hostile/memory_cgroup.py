@@ -1,5 +1,6 @@
-"""Statements in a memory cgroup of 48 MB, after a load of 2,500,000 tuples (about 24 MB): each
-result that would not fit, a selection that keeps every tuple, one with nothing to compare, the
+"""Statements in a memory cgroup that holds twice a load of 6,000,000 tuples (half the cgroup is
+the most one result may take) but not the program beside them, so that a copy of the load does
+not fit: each result that would not fit, a selection that keeps every tuple, one with nothing to compare, the
 copy a refused union or difference gives back, SHOW of such an expression, is refused with the
 memory message before it is built; the kernel never kills the program, and a result that fits
 is still built."""
@@ -9,10 +10,9 @@ import tempfile
 
 from hostile import SANITIZED, CaseFailure, Skipped, case, finish, run
 
-LIMIT = 48 << 20
 NO_MEMORY = b"Failure to compute: there is not enough memory for this statement.\n"
 LOAD = ([b"CREATE TABLE X ( a INTEGER ) ;", b"CREATE TABLE Y ( b INTEGER ) ;"] +
-        [b"INSERT INTO X VALUES FROM ( %d ) ;" % i for i in range(2500)] +
+        [b"INSERT INTO X VALUES FROM ( %d ) ;" % i for i in range(6000)] +
         [b"INSERT INTO Y VALUES FROM ( %d ) ;" % i for i in range(1000)] +
         [b"T <- X * Y ;"])
 REFUSED = [b"S <- select ( a == a ) T ;",
@@ -36,23 +36,27 @@ def own_memory_cgroup():
         for line in groups:
             _, controllers, path = line.rstrip("\n").split(":", 2)
             if "memory" in controllers.split(","):
-                return "/sys/fs/cgroup/memory" + path, "memory.limit_in_bytes"
+                return "/sys/fs/cgroup/memory" + path, "memory.limit_in_bytes", \
+                    "memory.max_usage_in_bytes"
             if controllers == "":
-                unified = "/sys/fs/cgroup" + path, "memory.max"
+                unified = "/sys/fs/cgroup" + path, "memory.max", "memory.peak"
     return unified
 
 
 class MemoryCgroup:
-    """A cgroup of LIMIT bytes of its own, beneath this process's."""
+    """A cgroup of its own beneath this process's, of `limit` bytes when given."""
 
-    def __init__(self):
-        parent, limit = own_memory_cgroup() or (None, None)
+    def __init__(self, limit=None):
+        parent, limit_file, self.peak_file = own_memory_cgroup() or (None, None, None)
         if parent is None or not os.access(parent, os.W_OK):
             raise Skipped("no memory cgroup can be made here")
         self.path = tempfile.mkdtemp(prefix="relsh-hostile-", dir=parent)
         try:
-            with open(os.path.join(self.path, limit), "w") as file:
-                file.write(str(LIMIT))
+            if limit is not None:
+                with open(os.path.join(self.path, limit_file), "w") as file:
+                    file.write(str(limit))
+            with open(os.path.join(self.path, self.peak_file)) as file:
+                file.read()
         except OSError as error:
             self.remove()
             raise Skipped(f"no memory limit can be set here: {error}")
@@ -62,8 +66,22 @@ class MemoryCgroup:
         procs = os.path.join(self.path, "cgroup.procs")
         return ["sh", "-c", f'echo $$ > {procs} && exec "$0"']
 
+    def peak(self):
+        with open(os.path.join(self.path, self.peak_file)) as file:
+            return int(file.read())
+
     def remove(self):
         os.rmdir(self.path)
+
+
+def peak_of(lines):
+    """The most memory a run of `lines` is charged in a cgroup of its own."""
+    cgroup = MemoryCgroup()
+    try:
+        run(lines, wrapper=cgroup.wrapper())
+        return cgroup.peak()
+    finally:
+        cgroup.remove()
 
 
 def answer_of(cgroup, statement):
@@ -78,7 +96,10 @@ def answer_of(cgroup, statement):
 def _():
     if SANITIZED:
         raise Skipped("a sanitizer build needs more than the cgroup holds")
-    cgroup = MemoryCgroup()
+    # What the load takes, the program's own size aside.
+    empty = peak_of([])
+    load = peak_of(LOAD) - empty
+    cgroup = MemoryCgroup(2 * load + empty // 2)
     problems = []
     try:
         # One at a time: the runs would share the cgroup's memory.
