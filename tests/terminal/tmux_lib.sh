@@ -4,6 +4,8 @@
 root=$(mktemp -d)
 work=$root/work
 mkdir "$work"
+# Whatever a test's own environment says, no run keeps its history in the person's file.
+export RELSH_HISTORY=$root/history
 tm() { "$tmux" -S "$root/tmux.sock" "$@"; }
 trap 'tm kill-server 2>/dev/null || true; rm -rf "$root"' EXIT
 
