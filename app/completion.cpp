@@ -6,6 +6,7 @@
 #include <initializer_list>
 
 #include "app/typed_text.h"
+#include "parser/statement_words.h"
 #include "parser/tokenizer.h"
 #include "table/ascii_case.h"
 #include "table/display_modes.h"
@@ -16,10 +17,17 @@ using Words = std::vector<std::string_view>;
 // Fixed lists, made without allocating before the program starts.
 using WordList = std::initializer_list<std::string_view>;
 
-const WordList kStatementWords{"CREATE", "INSERT",  "UPDATE", "DELETE", "SHOW",   "OPEN",  "SAVE",
-                               "CLOSE",  "EXIT",    "HELP",   "UNDO",   "MODE",   "TRACE", "TIMER",
-                               "PAGER",  "EXPLAIN", "LATEX",  "SQL",    "COMPARE"};
-const WordList kAlgebraWords{"select", "project", "rename"};
+// The terminal's own statements that Tab offers besides the command words.
+const WordList kTerminalWords{"HELP",  "UNDO",    "MODE",  "TRACE", "TIMER",
+                              "PAGER", "EXPLAIN", "LATEX", "SQL",   "COMPARE"};
+
+Words statementWords() {
+  Words words(kTerminalWords);
+  for (const CommandWord& command : commandWords()) words.push_back(command.word);
+  return words;
+}
+
+Words algebraWords() { return Words(kAlgebraWords.begin(), kAlgebraWords.end()); }
 const WordList kOtherWords{"TABLE", "INTO",    "VALUES", "FROM",  "RELATION",
                            "SET",   "PRIMARY", "KEY",    "WHERE", "INTEGER"};
 
@@ -32,7 +40,7 @@ struct Offer {
 };
 
 Offer anything() {
-  Offer offer{kStatementWords, true, true};
+  Offer offer{statementWords(), true, true};
   offer.words.insert(offer.words.end(), kAlgebraWords.begin(), kAlgebraWords.end());
   offer.words.insert(offer.words.end(), kOtherWords.begin(), kOtherWords.end());
   return offer;
@@ -73,9 +81,9 @@ Offer inExpression(TokenList typed, std::string_view after, const Catalogue& cat
   }
   if (!open.empty() && open.back() == Opened::kColumns) return columnsOfOperand(after, catalogue);
   if (!open.empty() && open.back() == Opened::kNewNames) return Offer{};
-  if (last.empty()) return relationsAnd(kAlgebraWords);
+  if (last.empty()) return relationsAnd(algebraWords());
   // Where only a stored name or "(" may stand.
-  if (listClosed || last == "(" || last == "+" || last == "-" || last == "*") return relationsAnd();
+  if (listClosed || last == "(" || isOperator(last)) return relationsAnd();
   // "(" after an algebra word, an operator or the end: nothing to complete.
   return Offer{};
 }
@@ -83,22 +91,23 @@ Offer inExpression(TokenList typed, std::string_view after, const Catalogue& cat
 Offer offerFor(std::string_view before, std::string_view after, const Catalogue& catalogue) {
   TokenList typed = tokenize(before);
   std::size_t n = typed.size();
-  if (n == 0) return relationsAnd(kStatementWords);
+  if (n == 0) return relationsAnd(statementWords());
   std::string_view first = typed.front();
   if (n >= 2 && typed[1] == "<-") return inExpression(typed.after(2), after, catalogue);
   if (first == "SHOW" || first == "LATEX" || first == "SQL")
     return inExpression(typed.after(1), after, catalogue);
   if (first == "EXPLAIN") {
-    if (n == 1) return relationsAnd({"STEPS", "select", "project", "rename"});
+    if (n == 1)
+      return relationsAnd({"STEPS", kAlgebraWords[0], kAlgebraWords[1], kAlgebraWords[2]});
     return inExpression(typed.after(typed[1] == "STEPS" ? 2 : 1), after, catalogue);
   }
   // compare -> operand operand, each a name or "(" expression ")", any form inside
   if (first == "COMPARE") {
-    if (typed.back() == "(" && n <= 3) return relationsAnd(kAlgebraWords);
+    if (typed.back() == "(" && n <= 3) return relationsAnd(algebraWords());
     if (n == 1 || (n == 2 && typed[1] != "(")) return relationsAnd();
     return inExpression(typed.after(1), after, catalogue);
   }
-  if (first == "HELP") return n == 1 ? Offer{kStatementWords} : Offer{};
+  if (first == "HELP") return n == 1 ? Offer{statementWords()} : Offer{};
   if (first == "MODE") return n == 1 ? Offer{displayModeWords()} : Offer{};
   if (first == "TRACE" || first == "TIMER" || first == "PAGER")
     return n == 1 ? Offer{{"ON", "OFF"}} : Offer{};

@@ -7,6 +7,8 @@
 #include <variant>
 #include <vector>
 
+#include "parser/statement_words.h"
+
 namespace {
 
 std::string listed(const std::vector<std::string>& names, std::string_view between = ", ") {
@@ -51,9 +53,8 @@ std::string text(const AlgebraWordCase& n) {
 }
 
 std::string text(const NotAStatement& n) {
-  return n.first +
-         " begins no statement: a statement begins with a command word (CREATE, INSERT, "
-         "SHOW, SAVE, OPEN, CLOSE, EXIT ...) or reads NAME <- expression ; HELP ; shows them";
+  return n.first + " begins no statement: a statement begins with a command word (" +
+         listedCommandWords() + " ...) or reads NAME <- expression ; HELP ; shows them";
 }
 
 std::string text(const SemicolonAttached& n) {

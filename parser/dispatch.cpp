@@ -7,26 +7,13 @@
 
 #include "engine/notices.h"
 #include "parser/commands.h"
+#include "parser/statement_words.h"
 #include "table/ascii_case.h"
 #include "table/failure.h"
 #include "table/messages.h"
 #include "table/output.h"
 
 namespace {
-
-using Handler = TokenList (*)(TokenList, Session&);
-
-constexpr std::array<std::pair<std::string_view, Handler>, 9> kCommands{{
-    {"INSERT", insertCMD},
-    {"CREATE", createCMD},
-    {"DELETE", deleteCMD},
-    {"UPDATE", updateCMD},
-    {"SHOW", showCMD},
-    {"EXIT", exitCMD},
-    {"OPEN", openCMD},
-    {"SAVE", saveCMD},
-    {"CLOSE", closeCMD},
-}};
 
 // A word other programs know, alone or before its ";".
 std::optional<Notice> elsewhere(const TokenList& tokens) {
@@ -35,19 +22,20 @@ std::optional<Notice> elsewhere(const TokenList& tokens) {
   return notice::NotHere{std::string(tokens.front()), *asked};
 }
 
-Notice noStatement(const TokenList& tokens) {
+Notice noStatement(const TokenList& tokens, const Session& session) {
   if (std::optional<Notice> asked = elsewhere(tokens)) return *asked;
   // X <-Students, X<- Students: the arrow glued to a name.
   if (tokens.front().find("<-") != std::string_view::npos ||
       (tokens.size() > 1 && tokens[1].starts_with("<-")))
     if (std::optional<Notice> arrow = glued(tokens)) return *arrow;
   std::string_view first = tokens.front();
-  for (const auto& [word, handler] : kCommands)
-    if (ascii::sameIgnoringCase(first, word))
-      return notice::CommandWordCase{std::string(first), std::string(word)};
-  // HELP ; is the terminal's own statement, taken before it would reach here.
-  if (first != "HELP" && ascii::sameIgnoringCase(first, std::string_view("HELP")))
-    return notice::CommandWordCase{std::string(first), "HELP"};
+  for (const CommandWord& command : commandWords())
+    if (ascii::sameIgnoringCase(first, command.word))
+      return notice::CommandWordCase{std::string(first), std::string(command.word)};
+  // A terminal statement written right is one that this run does not take.
+  for (const TerminalStatement& statement : session.terminalStatements())
+    if (first != statement.word && ascii::sameIgnoringCase(first, statement.word))
+      return notice::CommandWordCase{std::string(first), std::string(statement.word)};
   return notice::NotAStatement{std::string(first)};
 }
 
@@ -60,10 +48,10 @@ std::optional<Notice> noFinalSemicolon(const TokenList& tokens) {
 }
 
 void dispatch(TokenList tokens, Session& session) {
-  for (const auto& [word, handler] : kCommands) {
-    if (tokens.front() != word) continue;
-    if (session.settings.trace) out() << messages::kCommandEcho << word << '\n';
-    handler(tokens.after(1), session);
+  for (const CommandWord& command : commandWords()) {
+    if (tokens.front() != command.word) continue;
+    if (session.settings.trace) out() << messages::kCommandEcho << command.word << '\n';
+    command.handler(tokens.after(1), session);
     return;
   }
   if (tokens.size() > 1 && tokens[1] == "<-") {
@@ -71,7 +59,7 @@ void dispatch(TokenList tokens, Session& session) {
     query(tokens, session);
     return;
   }
-  session.notices().report([&] { return noStatement(tokens); });
+  session.notices().report([&] { return noStatement(tokens, session); });
   throw FatalError(std::string(messages::kNotACommand));
 }
 

@@ -12,6 +12,7 @@
 #include "parser/condition_evaluator.h"
 #include "parser/parse_records.h"
 #include "parser/plan.h"
+#include "parser/statement_words.h"
 #include "table/ascii_case.h"
 #include "table/failure.h"
 #include "table/messages.h"
@@ -22,21 +23,12 @@ constexpr int kMaxNesting = 1000;
 
 Relation defaultResult() { return Relation(std::string(messages::kResultName)); }
 
-constexpr std::string_view kAlgebraWords[] = {"select", "project", "rename"};
-
-bool isAlgebraWord(std::string_view token) {
-  return std::find(std::begin(kAlgebraWords), std::end(kAlgebraWords), token) !=
-         std::end(kAlgebraWords);
-}
-
 // The algebra word that `token` is in another case, or empty.
 std::string_view algebraWordInOtherCase(std::string_view token) {
   for (std::string_view word : kAlgebraWords)
     if (token != word && ascii::sameIgnoringCase(token, word)) return word;
   return {};
 }
-
-bool isOperator(std::string_view token) { return token == "+" || token == "-" || token == "*"; }
 
 std::string joined(const TokenList& tokens) {
   std::string text;

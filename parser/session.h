@@ -58,6 +58,8 @@ class Session {
   // The terminal statement whose word is `word`, when terminal statements are allowed; nullptr
   // otherwise.
   const TerminalStatement* terminalStatement(std::string_view word) const;
+  // Every terminal statement, allowed here or not.
+  std::span<const TerminalStatement> terminalStatements() const { return terminalStatements_; }
 
   // Shows a relation in the display mode in force: through `displayer` when the program gave
   // one (a terminal's window and pager), else on out() in `frame`.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/hints.h"
+#include "app/terminal_statements.h"
 #include "capture.h"
 #include "engine/db_engine.h"
 #include "parser/session.h"
@@ -37,7 +38,7 @@ class NoticesTest : public testing::Test {
     return session_.notices().take();
   }
   DBEngine engine_;
-  Session session_{engine_};
+  Session session_{engine_, terminalStatements()};
 };
 
 struct Case {

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <array>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "parser/session.h"
+#include "parser/tokenizer.h"
+
+// The words of the language, each written once: the dispatch, the evaluator, the completion and
+// the hints read them here.
+
+// A statement's command word and its handler (parser/commands.h).
+struct CommandWord {
+  std::string_view word;
+  TokenList (*handler)(TokenList tokens, Session& session);
+  bool syntaxOnly;  // reads its syntax and changes no data
+};
+// The command words, in the order a hint lists them.
+std::span<const CommandWord> commandWords();
+// "CREATE, INSERT, ...": those that change data, in that order, joined by commas.
+std::string listedCommandWords();
+
+inline constexpr std::array<std::string_view, 3> kAlgebraWords{"select", "project", "rename"};
+inline constexpr std::array<std::string_view, 3> kOperators{"+", "-", "*"};
+bool isAlgebraWord(std::string_view token);
+bool isOperator(std::string_view token);
