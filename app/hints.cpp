@@ -197,6 +197,34 @@ std::string text(const OrderingNotInteger& n) {
          " compares INTEGER columns only, while == and != compare any";
 }
 
+std::string text(const Saved& n) {
+  return std::to_string(n.statements) +
+         (n.statements == 1 ? " statement was" : " statements were") + " written to " + n.file +
+         ".";
+}
+
+std::string text(const ClosedInFile& n) {
+  return n.relation + " was closed in this run, but " + n.file +
+         " holds the statements that made it, so OPEN " + n.name +
+         " ; brings it back; UNDO ; of those statements, then SAVE, leaves it out";
+}
+
+std::string text(const NameNeeded& n) {
+  return n.statement + " needs a name: " + n.statement + " NAME ; " +
+         (n.statement == "SAVE" ? "writes" : "replays") + " NAME.txt; this one did nothing";
+}
+
+std::string text(const TxtAdded& n) {
+  std::string base = n.name.substr(0, n.name.size() - 4);
+  return n.statement + " adds .txt to the name: " + n.statement + " " + base + " ; " +
+         (n.statement == "SAVE" ? "writes " : "replays ") + n.name + ", and this one " +
+         (n.statement == "SAVE" ? "wrote " : "looked for ") + n.name + ".txt";
+}
+
+// What a statement did, told rather than hinted at.
+template <typename Cause>
+constexpr bool kReport = std::is_same_v<Cause, Saved>;
+
 // The causes that say a statement which ran, and was kept, was probably a mistake.
 template <typename Cause>
 constexpr bool kMistake =
@@ -213,9 +241,9 @@ constexpr bool kMistake =
 std::string hintText(const Notice& notice, bool kept) {
   return std::visit(
       [&](const auto& cause) {
-        std::string hint = "hint: " + text(cause);
-        if (kept && kMistake<std::decay_t<decltype(cause)>>)
-          hint += "; UNDO ; takes the statement back";
+        using Cause = std::decay_t<decltype(cause)>;
+        std::string hint = (kReport<Cause> ? "" : "hint: ") + text(cause);
+        if (kept && kMistake<Cause>) hint += "; UNDO ; takes the statement back";
         return hint;
       },
       notice);

@@ -15,67 +15,149 @@
 
 namespace {
 
-// After the statement's own output, a line for each thing it noticed that its author may not
-// have meant. Of a cancelled statement, which has left nothing behind, only where a replay
-// stopped is worth saying.
-void printHints(Session& session, bool cancelled) {
-  for (const Notice& notice : session.notices().take()) {
-    if (cancelled && !std::holds_alternative<notice::ReplayStopped>(notice)) continue;
-    if (!out().atLineStart()) out() << '\n';
-    out() << wrapped(hintText(notice) + '\n', windowColumns());
-  }
+// A replay explains a screenful of its lines' mistakes, not a million.
+constexpr std::size_t kMostReplayedHints = 20;
+
+void printHint(const Notice& notice, bool kept = false) {
+  if (!out().atLineStart()) out() << '\n';
+  out() << wrapped(hintText(notice, kept) + '\n', windowColumns());
 }
 
-// A typed statement. The log keeps only what the database is made of: neither an abandoned nor
-// a cancelled statement stays in it.
+// After the statement's own output, a line for each thing it noticed that its author may not
+// have meant; of a statement that UNDO can take back (`kept`), a mistake says so.
+void printHints(Session& session, bool kept) {
+  for (const Notice& notice : session.notices().take()) printHint(notice, kept);
+}
+
+// A cancelled statement has left nothing behind, which is said once, with where a replay was
+// stopped (the innermost); ^C stands on a line of its own, as the terminal no longer echoes it.
+void sayCancelled(Session& session) {
+  if (!out().atLineStart()) out() << '\n';
+  out() << "^C\n";
+  for (const Notice& notice : session.notices().take())
+    if (const auto* stopped = std::get_if<notice::ReplayStopped>(&notice)) {
+      out() << terminal_messages::cancelledReplay(stopped->file, stopped->line);
+      session.notices().take();
+      return;
+    }
+  out() << terminal_messages::kCancelled;
+}
+
+// What a terminal run keeps from one statement to the next.
+struct TerminalRun {
+  bool warnedOfUnsaved = false;   // the statement before was an EXIT or Ctrl-D held back
+  std::size_t replayedHints = 0;  // of the statement running
+};
+
+// A typed statement, `quoted` as UNDO will quote it. The log keeps only what the database is
+// made of: neither an abandoned nor a cancelled statement stays in it, nor an EXIT, which a
+// person may be kept from.
 template <typename Statement>
-Outcome runTyped(Session& session, Statement statement) {
+Outcome runTyped(Session& session, TerminalRun& run, std::string_view quoted, Statement statement) {
   UndoScope undo(session.engine());
+  run.replayedHints = 0;
   Outcome outcome = statement();
-  if (outcome == Outcome::kFatal) undo.forgetNewestLine();
+  if (outcome == Outcome::kFatal || outcome == Outcome::kExit) undo.forgetNewestLine();
   if (outcome == Outcome::kCancelled) {
     undo.rollBack();
-    if (!out().atLineStart()) out() << '\n';
-    out() << terminal_messages::kCancelled;
+    sayCancelled(session);
+    return outcome;
   }
-  printHints(session, outcome == Outcome::kCancelled);
+  bool kept = (outcome == Outcome::kDone || outcome == Outcome::kFatal) && undo.keep(quoted);
+  printHints(session, kept);
   return outcome;
 }
 
-// One statement of the run, its time after it when TIMER ON ; asks; the exit status when it
-// ends the run.
+// After each line of a replay at a terminal, its hints and the file and line it came from;
+// where the replay stopped after them.
+void sayWhereReplayed(Session& session, TerminalRun& run, const std::string& file, std::size_t line,
+                      Outcome outcome) {
+  std::vector<Notice> noticed = session.notices().take();
+  auto stopped = std::find_if(noticed.begin(), noticed.end(), [](const Notice& notice) {
+    return std::holds_alternative<notice::ReplayStopped>(notice);
+  });
+  bool told = outcome != Outcome::kDone || stopped != noticed.begin();
+  if (run.replayedHints >= kMostReplayedHints && stopped == noticed.end()) return;
+  for (auto notice = noticed.begin(); notice != stopped; ++notice) printHint(*notice);
+  run.replayedHints += static_cast<std::size_t>(stopped - noticed.begin());
+  if (told) {
+    if (!out().atLineStart()) out() << '\n';
+    out() << terminal_messages::replayedAt(file, line);
+  }
+  for (auto notice = stopped; notice != noticed.end(); ++notice) printHint(*notice);
+}
+
+// EXIT ; or Ctrl-D with statements that no SAVE has written: the first is held back, with how
+// many and how to keep them; the second in a row leaves.
+bool holdBackLeaving(Session& session, TerminalRun& run) {
+  std::size_t unsaved = session.engine().history().unsaved();
+  if (unsaved == 0 || run.warnedOfUnsaved) return false;
+  run.warnedOfUnsaved = true;
+  if (!out().atLineStart()) out() << '\n';
+  out() << terminal_messages::unsavedStatements(unsaved);
+  return true;
+}
+
+// One statement of the run, its time after it when TIMER ON ; asks.
 template <typename Statement>
-std::optional<int> runStatement(Session& session, bool atTerminal, Statement statement) {
+Outcome runStatement(Session& session, TerminalRun* run, std::string_view quoted,
+                     Statement statement) {
   auto started = std::chrono::steady_clock::now();
   session.waited = {};
-  Outcome outcome = atTerminal ? runTyped(session, statement) : statement();
+  Outcome outcome = run ? runTyped(session, *run, quoted, statement) : statement();
   if (session.settings.timer) {
     if (!out().atLineStart()) out() << '\n';
     out() << timeTaken(std::chrono::steady_clock::now() - started - session.waited);
   }
-  if (outcome == Outcome::kExit) return 0;
-  if (outcome == Outcome::kFatal && !atTerminal) return 1;
+  return outcome;
+}
+
+// The exit status when the statement's outcome ends the run.
+std::optional<int> statusAfter(Outcome outcome, Session& session, TerminalRun* run) {
+  if (outcome == Outcome::kExit && !(run && holdBackLeaving(session, *run))) return 0;
+  if (run && outcome != Outcome::kExit) run->warnedOfUnsaved = false;
+  if (outcome == Outcome::kFatal && !run) return 1;
   return std::nullopt;
+}
+
+// At a terminal, what the prompt loop keeps from one statement to the next, and the replay's
+// report of each line; nothing elsewhere.
+std::optional<TerminalRun> terminalRun(Session& session, bool atTerminal) {
+  session.notices().setEnabled(atTerminal);
+  session.atTerminal = atTerminal;
+  if (!atTerminal) return std::nullopt;
+  return TerminalRun{};
 }
 
 }  // namespace
 
 int runLines(LineSource& input, Session& session, bool atTerminal) {
-  session.notices().setEnabled(atTerminal);
-  while (std::optional<std::string_view> line = nextLine(input))
-    if (std::optional<int> status =
-            runStatement(session, atTerminal, [&] { return runLine(session, *line); }))
-      return *status;
-  return 0;
+  std::optional<TerminalRun> run = terminalRun(session, atTerminal);
+  TerminalRun* typed = run ? &*run : nullptr;
+  if (typed)
+    session.replayed = [&](const std::string& file, std::size_t line, Outcome outcome) {
+      sayWhereReplayed(session, *typed, file, line, outcome);
+    };
+  while (true) {
+    std::optional<std::string_view> line = nextLine(input);
+    if (!line) {
+      if (typed && holdBackLeaving(session, *typed)) continue;  // Ctrl-D
+      return 0;
+    }
+    Outcome outcome = runStatement(session, typed, *line, [&] { return runLine(session, *line); });
+    if (std::optional<int> status = statusAfter(outcome, session, typed)) return *status;
+  }
 }
 
 std::optional<int> runFiles(const std::vector<std::string>& files, Session& session,
                             bool atTerminal) {
-  session.notices().setEnabled(atTerminal);
-  for (const std::string& path : files)
-    if (std::optional<int> status =
-            runStatement(session, atTerminal, [&] { return runReplay(session, path); }))
-      return status;
+  std::optional<TerminalRun> run = terminalRun(session, atTerminal);
+  TerminalRun* typed = run ? &*run : nullptr;
+  for (const std::string& path : files) {
+    Outcome outcome = runStatement(session, typed, path, [&] { return runReplay(session, path); });
+    if (outcome == Outcome::kExit) return 0;
+    if (outcome == Outcome::kFatal && !atTerminal) return 1;
+  }
   return std::nullopt;
 }
 

@@ -108,6 +108,16 @@ class EditingSignals {
 
 bool isBlank(wchar_t c) { return c == L' ' || c == L'\t'; }
 
+// While a statement runs, the terminal echoes no ^C wherever the output happens to stand: the
+// prompt loop writes it on a line of its own. While a line is edited, the echo is as it was.
+void echoControlCharacters(bool echo) {
+  termios modes;
+  if (!haveModesAtStart || tcgetattr(STDIN_FILENO, &modes) != 0) return;
+  modes.c_lflag &= ~static_cast<tcflag_t>(ECHOCTL);
+  if (echo) modes.c_lflag |= modesAtStart.c_lflag & ECHOCTL;
+  tcsetattr(STDIN_FILENO, TCSANOW, &modes);
+}
+
 // The terminal's encoding is how keys are decoded and characters drawn. A locale that names
 // none (C, POSIX, or none set at all) is taken to mean UTF-8, what terminals send today.
 void useTerminalEncoding() {
@@ -120,6 +130,8 @@ void useTerminalEncoding() {
 TerminalInput::TerminalInput(const DBEngine& engine, std::string_view prompt,
                              std::optional<std::string> historyPath)
     : engine_(engine), prompt_(prompt) {
+  // A statement's trace reaches the screen before its long work, not after it.
+  out().setEager(true);
   haveModesAtStart = tcgetattr(STDIN_FILENO, &modesAtStart) == 0;
   useTerminalEncoding();
   editor_ = el_init("relsh", stdin, stdout, stdout);
@@ -162,6 +174,8 @@ TerminalInput::TerminalInput(const DBEngine& engine, std::string_view prompt,
 }
 
 TerminalInput::~TerminalInput() {
+  out().setEager(false);
+  echoControlCharacters(true);
   el_end(editor_);  // puts the terminal's modes back
   history_wend(history_);
   sigaction(SIGINT, &interruptAtStart, nullptr);
@@ -175,10 +189,12 @@ std::optional<std::string_view> TerminalInput::next() {
     lineDropped_ = false;
     int count = 0;
     const wchar_t* text;
+    echoControlCharacters(true);
     {
       EditingSignals editing;
       text = el_wgets(editor_, &count);
     }
+    echoControlCharacters(false);
     if (text == nullptr || count <= 0) {
       out() << '\n';  // the editor echoed ^D; the shell's prompt gets a line of its own
       return std::nullopt;

@@ -14,6 +14,33 @@ inline constexpr std::string_view kBanner =
     "Type HELP ; for the statements and the stored relations; EXIT ; or Ctrl-D leaves.\n";
 
 inline constexpr std::string_view kCancelled = "Cancelled: nothing of the statement was kept.\n";
+// A cancelled OPEN: where its replay, the innermost, was stopped.
+inline std::string cancelledReplay(std::string_view file, std::size_t line) {
+  return "Cancelled: nothing of the statement was kept; the replay was stopped at line " +
+         std::to_string(line) + " of " + std::string(file) + ".\n";
+}
+// After a replayed line's messages and hints.
+inline std::string replayedAt(std::string_view file, std::size_t line) {
+  return "  at line " + std::to_string(line) + " of " + std::string(file) + "\n";
+}
+// EXIT ; or Ctrl-D held back.
+inline std::string unsavedStatements(std::size_t count) {
+  return std::to_string(count) + (count == 1 ? " statement" : " statements") +
+         " of this run would be lost: SAVE NAME ; keeps them in NAME.txt; EXIT ; or Ctrl-D "
+         "again leaves without saving.\n";
+}
+
+// UNDO ;
+inline std::string takenBack(std::string_view line) {
+  return "Taken back: " + std::string(line) + "\n";
+}
+inline constexpr std::string_view kNothingToTakeBack =
+    "Nothing to take back: no statement of this run is kept.\n";
+inline constexpr std::string_view kNothingOlder =
+    "Nothing older can be taken back: UNDO keeps what fits its share of memory, and the oldest "
+    "statements were let go.\n";
+inline constexpr std::string_view kUndoForm =
+    "UNDO takes nothing after it: UNDO ; takes back the latest statement.\n";
 
 // HELP ; before the stored relations. One screen, 80 columns.
 inline constexpr std::string_view kHelpForms =
@@ -24,7 +51,8 @@ inline constexpr std::string_view kHelpForms =
     "  NAME <- expression ;                           stores the value as NAME\n"
     "  SHOW R ;   SHOW expression ;   CLOSE R ;       CLOSE drops every R\n"
     "  SAVE name ;   OPEN name ;                      write, replay name.txt\n"
-    "  EXIT ;   HELP ;        UPDATE and DELETE FROM check their syntax, change nothing\n"
+    "  EXIT ;   HELP ;   HELP SHOW ;   UNDO ;          UNDO takes back the latest statement\n"
+    "  UPDATE R SET ... ;   DELETE FROM R ... ;       check their syntax, change nothing\n"
     "Display: MODE table ; (columns, markdown, csv, latex)   TRACE OFF ;   TIMER ON ;\n"
     "  PAGER OFF ;   each ON or OFF; the word alone, as in MODE ;, says what is set\n"
     "Teaching: EXPLAIN [STEPS] expression ;   LATEX expression ;   SQL expression ;\n"
@@ -36,6 +64,10 @@ inline constexpr std::string_view kHelpForms =
     "  a == \"1\"   a != b   a < \"5\"   a <= b   a > \"5\"   a >= b    (< <= > >= on INTEGER)\n"
     "  values in double quotes, numbers too; a value holds no blank\n"
     "Keys: Tab completes, Up and Down recall, Ctrl-C cancels a running statement.\n";
+
+inline std::string helpUnknownWord(std::string_view word) {
+  return "HELP knows no word " + std::string(word) + ": HELP ; shows every statement.\n";
+}
 
 inline constexpr std::string_view kHelpRelations = "Stored relations:\n";
 inline constexpr std::string_view kHelpNoRelations = "Stored relations: none\n";

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "app/help.h"
+#include "app/undo_statement.h"
 #include "app/view_statements.h"
 #include "parser/teaching_commands.h"
 
@@ -11,6 +12,7 @@ namespace {
 // clang-format off
 constexpr std::array kTerminalStatements{
     TerminalStatement{"HELP", helpStatement},
+    TerminalStatement{"UNDO", undoStatement},
     TerminalStatement{"MODE", modeStatement},
     TerminalStatement{"TRACE", traceStatement},
     TerminalStatement{"TIMER", timerStatement},

@@ -92,6 +92,8 @@ void DBEngine::deleteRelation(std::string_view name) {
     catalogue_.remove(name);
     return;
   }
+  constexpr std::size_t kMostClosedNames = 1000;
+  if (count > 0 && closedInRun_.size() < kMostClosedNames) closedInRun_.emplace(name);
   journal_.makeRoomForRemovals(count);
   catalogue_.remove(name, [&](std::size_t slot, Relation&& relation) {
     journal_.removed(slot, std::move(relation));
@@ -117,12 +119,15 @@ void DBEngine::endUndoable() {
   catalogue_.holdPlaces(!history_.empty());
 }
 
-void DBEngine::keepUndoable(std::string_view line) {
-  std::size_t logged = commands_.size() - commandsBeforeUndoable_;
-  if (journal_.empty() && (logged == 0 || (logged == 1 && !keptBySave(line)))) return endUndoable();
-  history_.keep(std::exchange(journal_, UndoJournal{}), commandsBeforeUndoable_,
-                slotsBeforeUndoable_, line);
+bool DBEngine::keepUndoable(std::string_view line) {
+  // UNDO itself shortens the log it began with.
+  std::size_t logged = commands_.size() - std::min(commands_.size(), commandsBeforeUndoable_);
+  bool changed = !journal_.empty() || logged > 1 || (logged == 1 && keptBySave(line));
+  if (changed)
+    history_.keep(std::exchange(journal_, UndoJournal{}), commandsBeforeUndoable_,
+                  slotsBeforeUndoable_, line);
   endUndoable();
+  return changed;
 }
 
 bool DBEngine::madeByLatestKept(std::string_view name) const {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -68,6 +69,8 @@ class DBEngine {
   const UndoHistory& history() const { return history_; }
   // A SAVE has written every statement kept.
   void markSaved() { history_.markSaved(); }
+  // The names that statements kept at a terminal have closed in this run (the first thousand).
+  const std::set<std::string, std::less<>>& closedInRun() const { return closedInRun_; }
 
   // Relational operators (engine/operators.h), asking this database's budget.
   Relation projection(const std::vector<std::string_view>& names, const Relation& relation,
@@ -97,7 +100,8 @@ class DBEngine {
 
   // Save files: the command log less its last line and its SAVE, SHOW, OPEN and CLOSE lines,
   // written to NAME.txt; the file is replaced whole or not at all. False when it could not be.
-  bool save(std::string_view name) const;
+  // `statements`, when given, is set to the number of statements written.
+  bool save(std::string_view name, std::size_t* statements = nullptr) const;
 
   // The model's interface beyond what the program uses; nothing in the program calls these.
   // A relation with that name and no columns.
@@ -122,7 +126,8 @@ class DBEngine {
   // Ends the statement as endUndoable() does, but keeps its notes in the history, for
   // undoKept() to take it back later, when it changed the catalogue or logged a line that a
   // save file holds; `line` is the statement as typed.
-  void keepUndoable(std::string_view line);
+  // True when it kept them.
+  bool keepUndoable(std::string_view line);
   // Before a tuple of `bytes` bytes goes into `relation`: its columns grow by doubling, and the
   // copy a doubling makes is asked for each time the tuple count reaches a power of two, or
   // when the values are large.
@@ -134,6 +139,7 @@ class DBEngine {
   UndoHistory history_;
   std::size_t commandsBeforeUndoable_ = 0;
   std::size_t slotsBeforeUndoable_ = 0;
+  std::set<std::string, std::less<>> closedInRun_;
   double catalogueBytes_ = 0;
   MemoryBudget budget_{
       [this] { return catalogueBytes_ + static_cast<double>(commands_.memoryBytes()); }};
@@ -151,8 +157,9 @@ class UndoScope {
   UndoScope& operator=(const UndoScope&) = delete;
 
   void rollBack() { engine_.undo(); }
-  // Keeps what the statement did in the engine's history, for UNDO to take back (undoKept()).
-  void keep(std::string_view line) { engine_.keepUndoable(line); }
+  // Keeps what the statement did in the engine's history, for UNDO to take back (undoKept()),
+  // when it changed anything; true when it did.
+  bool keep(std::string_view line) { return engine_.keepUndoable(line); }
   // Takes the newest line out of the command log, when the statement logged one, and keeps the
   // rest of what it did: the line that failed, and no line before the statement.
   void forgetNewestLine() {

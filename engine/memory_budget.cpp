@@ -16,6 +16,7 @@
 
 #include "table/failure.h"
 #include "table/messages.h"
+#include "table/output.h"
 
 namespace {
 
@@ -169,6 +170,7 @@ void MemoryBudget::ask(const MemoryRequest& request) const {
   double total = request.total < 0 ? request.bytes : request.total;
   if (!request.what.empty() && (total > machineMemory() / 2 || request.tuples > INT32_MAX))
     throw StatementRejected(messages::resultTooLarge(request.what));
+  if (!request.what.empty()) out().beforeLongWork();
   constexpr double kMeasureEvery = 1 << 20;
   unmeasured_ += std::max(request.bytes, 0.0);
   if (unmeasured_ < kMeasureEvery) return;

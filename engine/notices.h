@@ -139,6 +139,26 @@ struct OrderingNotInteger {  // < on a VARCHAR column
   bool operator==(const OrderingNotInteger&) const = default;
 };
 
+// What a SAVE at a terminal wrote.
+struct Saved {
+  std::string file;
+  std::size_t statements;
+  bool operator==(const Saved&) const = default;
+};
+// A relation closed in this run that the statements written to `file` make again.
+struct ClosedInFile {
+  std::string relation, file, name;  // `name`: what OPEN is given
+  bool operator==(const ClosedInFile&) const = default;
+};
+struct NameNeeded {  // SAVE ; at a terminal, which would write ;.txt
+  std::string statement;
+  bool operator==(const NameNeeded&) const = default;
+};
+struct TxtAdded {  // SAVE school.txt ; writes school.txt.txt
+  std::string statement, name;
+  bool operator==(const TxtAdded&) const = default;
+};
+
 }  // namespace notice
 
 using Notice =
@@ -149,7 +169,8 @@ using Notice =
                  notice::TokensLeftOver, notice::AlgebraWordAsRelation, notice::NoDataChanged,
                  notice::InsertType, notice::ReplayStopped, notice::GluedTokens, notice::NotHere,
                  notice::ColumnMisspelt, notice::BlankInTuple, notice::Form,
-                 notice::NotUnionCompatible, notice::RenameCount, notice::OrderingNotInteger>;
+                 notice::NotUnionCompatible, notice::RenameCount, notice::OrderingNotInteger,
+                 notice::Saved, notice::ClosedInFile, notice::NameNeeded, notice::TxtAdded>;
 
 // Where a session's notices wait until whoever runs its statements takes them.
 class Notices {

@@ -10,9 +10,10 @@ bool DBEngine::keptBySave(std::string_view line) {
          !line.starts_with("CLOSE");
 }
 
-bool DBEngine::save(std::string_view name) const {
+bool DBEngine::save(std::string_view name, std::size_t* statements) const {
   AtomicFile file(std::string(name) + ".txt");
   std::size_t unread = commands_.size();
+  std::size_t written = 0;
   // Each run of kept lines goes out in one piece, line feeds and all. A SAVE cancelled halfway
   // leaves the file it would have replaced as it was.
   commands_.forEachBlock([&](std::string_view text) {
@@ -24,11 +25,14 @@ bool DBEngine::save(std::string_view name) const {
       if (--unread == 0 || !keptBySave(text.substr(begin, next - begin))) {
         file.write(text.substr(run, begin - run));
         run = next;
+      } else {
+        ++written;
       }
       begin = next;
     }
     file.write(text.substr(run));
   });
+  if (statements != nullptr) *statements = written;
   return file.commit();
 }
 

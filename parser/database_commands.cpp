@@ -1,3 +1,6 @@
+#include <unistd.h>
+
+#include <set>
 #include <string>
 
 #include "engine/notices.h"
@@ -17,6 +20,50 @@ void warnAboutExtraTokens(const TokenList& tokens, std::size_t allowed) {
 }
 
 std::string saveFileName(std::string_view name) { return std::string(name) + ".txt"; }
+
+// At a terminal, SAVE ; and OPEN ; would take ";" for the name.
+void refuseWithoutName(const TokenList& tokens, Session& session, std::string_view statement) {
+  if (!session.atTerminal || tokens.front() != ";") return;
+  session.notices().report([&] { return notice::NameNeeded{std::string(statement)}; });
+  throw StatementRejected("");
+}
+
+void noticeTxtAdded(std::string_view name, Session& session, std::string_view statement) {
+  if (name.ends_with(".txt") && name.size() > 4)
+    session.notices().report([&] {
+      return notice::TxtAdded{std::string(statement), std::string(name)};
+    });
+}
+
+// The relation a kept line makes, CREATE TABLE NAME ... or NAME <- ...; empty for others.
+std::string_view madeBy(std::string_view line) {
+  TokenList tokens = tokenize(line);
+  if (tokens.size() > 2 && tokens[0] == "CREATE" && tokens[1] == "TABLE") return tokens[2];
+  if (tokens.size() > 1 && tokens[1] == "<-") return tokens[0];
+  return {};
+}
+
+// What a SAVE at a terminal wrote, and the relations closed in this run that its file makes
+// again, which a person may think gone for good.
+void noticeSaved(Session& session, std::string_view name, std::size_t statements) {
+  DBEngine& engine = session.engine();
+  std::string path = saveFileName(name);
+  session.notices().report([&] { return notice::Saved{path, statements}; });
+  std::set<std::string, std::less<>> closed;
+  for (const std::string& relation : engine.closedInRun())
+    if (!engine.isRelation(relation)) closed.insert(relation);
+  if (closed.empty()) return;
+  std::set<std::string, std::less<>> made;
+  std::size_t unread = engine.commands().size();
+  engine.commands().forEachLine([&](std::string_view line) {
+    if (--unread == 0 || !DBEngine::keptBySave(line)) return;
+    if (auto found = closed.find(madeBy(line)); found != closed.end()) made.insert(*found);
+  });
+  for (const std::string& relation : made)
+    session.notices().report([&] {
+      return notice::ClosedInFile{relation, path, std::string(name)};
+    });
+}
 
 }  // namespace
 
@@ -41,15 +88,26 @@ TokenList showCMD(TokenList tokens, Session& session) {
 TokenList saveCMD(TokenList tokens, Session& session) {
   DBEngine& engine = session.engine();
   warnAboutExtraTokens(tokens, 2);
-  if (!engine.save(tokens.front()))
+  refuseWithoutName(tokens, session, "SAVE");
+  std::size_t statements = 0;
+  if (!engine.save(tokens.front(), &statements))
     throw StatementRejected(messages::saveFailed(saveFileName(tokens.front())));
+  engine.markSaved();
+  if (session.atTerminal) noticeSaved(session, tokens.front(), statements);
+  noticeTxtAdded(tokens.front(), session, "SAVE");
   return withoutFirst(tokens);
 }
 
 // open -> NAME ";": replays each line of NAME.txt as if it were typed.
 TokenList openCMD(TokenList tokens, Session& session) {
   warnAboutExtraTokens(tokens, 2);
-  replay(saveFileName(tokens.front()), session);
+  refuseWithoutName(tokens, session, "OPEN");
+  std::string path = saveFileName(tokens.front());
+  // Told after the replay, or before its refusal, and not among the hints of its lines.
+  bool found = ::access(path.c_str(), F_OK) == 0;
+  if (!found) noticeTxtAdded(tokens.front(), session, "OPEN");
+  replay(path, session);
+  if (found) noticeTxtAdded(tokens.front(), session, "OPEN");
   return tokens;
 }
 

@@ -104,6 +104,8 @@ void replay(const std::string& path, Session& session) {
     Outcome outcome = runLine(session, *line);
     if (outcome == Outcome::kFatal || outcome == Outcome::kCancelled)
       session.notices().report([&] { return replayStopped(path, replayed, lines); });
+    if (session.replayed && outcome != Outcome::kCancelled)
+      session.replayed(path, replayed, outcome);
     if (endsEnclosingStatement(outcome)) throw StatementFailure(outcome);
   }
   // A read that failed is no end of the file: what was replayed stays, and the rest is missed.

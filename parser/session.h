@@ -73,6 +73,12 @@ class Session {
   std::chrono::steady_clock::duration waited{};
   // At a terminal: the terminal statements are read.
   bool terminalStatementsAllowed = false;
+  // A person types the statements: SAVE ; and OPEN ; are refused rather than take ";" for the
+  // name, and SAVE tells what it wrote.
+  bool atTerminal = false;
+  // Called after each line a replay has run, but one that was cancelled, with the file, the
+  // line's number and how it ended.
+  std::function<void(const std::string& file, std::size_t line, Outcome outcome)> replayed;
   // Called with the tokens of every line before it is logged or runs, replayed lines too.
   std::function<void(const TokenList&)> watch;
   // When set, each expression a statement evaluates records its tree here.

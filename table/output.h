@@ -43,6 +43,12 @@ class Output {
   // evaluation keeps the evaluation's own trace off the screen.
   void setMuted(bool muted) { muted_ = muted; }
   bool muted() const { return muted_; }
+  // Eager, as at a terminal, what has been written reaches its descriptor before long work
+  // starts (beforeLongWork()), so that a person sees the trace of a statement as it runs.
+  void setEager(bool eager) { eager_ = eager; }
+  void beforeLongWork() {
+    if (eager_) flush();
+  }
   // True when nothing has been written yet or the last byte written is an end of line: a
   // prompt printed now starts a line of its own.
   bool atLineStart() const { return (buffer_.empty() ? lastFlushed_ : buffer_.back()) == '\n'; }
@@ -58,6 +64,7 @@ class Output {
   char lastFlushed_ = '\n';
   bool failed_ = false;
   bool muted_ = false;
+  bool eager_ = false;
 };
 
 // Writes `what` and the description of `error` as a line on standard error, without allocating.

@@ -45,7 +45,8 @@ class Terminal:
         return time.monotonic() - start
 
     def close(self):
-        os.write(self.fd, b"EXIT ;\n")
+        # The first EXIT of a run with unsaved statements is held back with a warning.
+        os.write(self.fd, b"EXIT ;\nEXIT ;\n")
         os.waitpid(self.pid, 0)
         os.close(self.fd)
 

@@ -99,7 +99,7 @@ for attempt in 1 2; do
   [[ "$(output)" == *$'Not a valid command or query.\nhint: command words are upper case: write SHOW, not show' ]] ||
     fail "lower-case show, $attempt: no message and hint"
   run 'OPEN replay ;' 'OPEN replay ;'
-  [[ "$(output | tail -n 3 | tr '\n' '|')" == "Not a valid command or query.|hint: command words are upper case: write SHOW, not show|hint: the replay of replay.txt stopped at its line 2; 1 line after it was not replayed.|" ]] ||
+  [[ "$(output | tail -n 4 | tr '\n' '|')" == "Not a valid command or query.|hint: command words are upper case: write SHOW, not show|  at line 2 of replay.txt|hint: the replay of replay.txt stopped at its line 2; 1 line after it was not replayed.|" ]] ||
     fail "OPEN $attempt: not stopped at 'show Early ;' with its hints"
 done
 type_line $'SHOW Ea\t;' 'SHOW Early ;'
@@ -135,19 +135,19 @@ hint_cases=(
   'quit ;|hint: quit is no statement here: EXIT ; leaves, as Ctrl-D does'
   'hlp ;|hint: hlp begins no statement: a statement begins with a command word (CREATE, INSERT, SHOW, SAVE, OPEN, CLOSE, EXIT ...) or reads NAME <- expression ; HELP ; shows them'
   'SHOW Fod ;|hint: no relation named Fod is stored; the closest: Food'
-  'Q1 <- ( Fod + Food ) ;|hint: no relation named Fod is stored; the closest: Food'
-  'Q2 <- project ( Brekfast ) Food ;|hint: Food has no column Brekfast; the closest: Breakfast'
-  'Q3 <- select ( Brekfast == "Waffles" ) Food ;|hint: Food has no column Brekfast; the closest: Breakfast'
-  'Q3a <- project ( Sup ) Food ;|hint: Food has no column Sup; its columns: Breakfast, Lunch, Dinner'
-  'Q4 <- select ( Breakfast == Waffles ) Food ;|hint: Waffles is neither a column nor a quoted value, so nothing was filtered from there on; write "Waffles"'
-  'Q5 <- select ( Breakfast = "Waffles" ) Food ;|hint: = is no comparison operator, so it filtered nothing; write =='
-  'Q6 <- select ( Breakfast <> "Waffles" ) Food ;|hint: <> is no comparison operator, so it filtered nothing; write !='
-  'Q7 <- select ( Breakfast == "Waffles" and Dinner == "Ribs" ) Food ;|hint: and is no connective, so the condition ended before it; write &&'
-  'Q8 <- select ( Lunch == "Caesar Salad" ) Food ;|hint: a value holds no blank: "Caesar Salad" are two tokens, so the value is Caesar and the condition ended at Salad"'
+  'Q1 <- ( Fod + Food ) ;|hint: no relation named Fod is stored; the closest: Food; UNDO ; takes the statement back'
+  'Q2 <- project ( Brekfast ) Food ;|hint: Food has no column Brekfast; the closest: Breakfast; UNDO ; takes the statement back'
+  'Q3 <- select ( Brekfast == "Waffles" ) Food ;|hint: Food has no column Brekfast; the closest: Breakfast; UNDO ; takes the statement back'
+  'Q3a <- project ( Sup ) Food ;|hint: Food has no column Sup; its columns: Breakfast, Lunch, Dinner; UNDO ; takes the statement back'
+  'Q4 <- select ( Breakfast == Waffles ) Food ;|hint: Waffles is neither a column nor a quoted value, so nothing was filtered from there on; write "Waffles"; UNDO ; takes the statement back'
+  'Q5 <- select ( Breakfast = "Waffles" ) Food ;|hint: = is no comparison operator, so it filtered nothing; write ==; UNDO ; takes the statement back'
+  'Q6 <- select ( Breakfast <> "Waffles" ) Food ;|hint: <> is no comparison operator, so it filtered nothing; write !=; UNDO ; takes the statement back'
+  'Q7 <- select ( Breakfast == "Waffles" and Dinner == "Ribs" ) Food ;|hint: and is no connective, so the condition ended before it; write &&; UNDO ; takes the statement back'
+  'Q8 <- select ( Lunch == "Caesar Salad" ) Food ;|hint: a value holds no blank: "Caesar Salad" are two tokens, so the value is Caesar and the condition ended at Salad"; UNDO ; takes the statement back'
   'Q1 <- Food ;|hint: a relation named Q1 was stored already: the new one is stored after it, and SHOW Q1 ; and OPEN of a save file find the older one; store the new one under another name'
-  'Q9 <- Food + Food - Food ;|hint: - Food was not read: one operator is applied at each level; write Food + ( Food - Food )'
-  'Q10 <- SELECT ( Breakfast == "Waffles" ) Food ;|hint: select, project and rename are lower case: write select, not SELECT'
-  'Q11 <- project ( Breakfast ) ( select ( Breakfast == "Waffles" ) Food ) ;|hint: only NAME op operand is read after this (, so select was looked up as a relation name; store the inner result first (T <- select ... ;) and write its name here'
+  'Q9 <- Food + Food - Food ;|hint: - Food was not read: one operator is applied at each level; write Food + ( Food - Food ); UNDO ; takes the statement back'
+  'Q10 <- SELECT ( Breakfast == "Waffles" ) Food ;|hint: select, project and rename are lower case: write select, not SELECT; UNDO ; takes the statement back'
+  'Q11 <- project ( Breakfast ) ( select ( Breakfast == "Waffles" ) Food ) ;|hint: only NAME op operand is read after this (, so select was looked up as a relation name; store the inner result first (T <- select ... ;) and write its name here; UNDO ; takes the statement back'
   'UPDATE Food SET ( Lunch = "Soup" ) ;|hint: UPDATE only checks its syntax: it changes no data'
   'DELETE FROM Food ;|hint: DELETE FROM only checks its syntax: it changes no data'
   'INSERT INTO Food VALUES FROM ( Tacos , "Soup" , "Pie" ) ;|hint: column Breakfast is VARCHAR(20): its values are written in double quotes, "Tacos"'
@@ -202,7 +202,8 @@ cancel() {  # STATEMENT DELAY: runs the statement and presses Ctrl-C DELAY secon
   wait_until "'$1' is cancelled" screen_last_is "$prompt"
   local took=$(($(now_ms) - pressed))
   ((took < 1000)) || fail "'$1': the prompt came back ${took} ms after Ctrl-C"
-  tm capture-pane -p | grep -q '^Cancelled: nothing of the statement was kept.$' ||
+  # ^C on a line of its own, then the one line that says so.
+  tm capture-pane -p | grep -A1 -x '\^C' | grep -q '^Cancelled: nothing of the statement was kept' ||
     fail "'$1' was not cancelled"
   echo "terminal.tmux: '$1' cancelled in ${took} ms"
 }
@@ -216,8 +217,9 @@ clear
 cancel 'S <- select ( x >= "5" && x != "7" ) M ;' 0.3
 clear
 cancel 'OPEN long ;' 0.5
-tm capture-pane -p | grep -q '^hint: the replay of long.txt stopped at its line [0-9]*; [0-9]* lines after it were not replayed.$' ||
+tm capture-pane -p | grep -q '^Cancelled: nothing of the statement was kept; the replay was stopped at line [0-9]* of long.txt.$' ||
   fail "the cancelled OPEN does not say where it stopped"
+tm capture-pane -p | grep -q 'hint: the replay' && fail "the cancelled OPEN says where it stopped twice"
 clear
 run 'HELP ;' 'HELP ;'
 [[ "$(output | sed -n '/^Stored relations:/,$p')" == "$catalogue" ]] || fail "the catalogue changed"

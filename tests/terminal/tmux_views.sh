@@ -98,6 +98,9 @@ run 'HELP ;' 'HELP ;'
 output | grep -qx '  INSERT INTO R VALUES FROM ( 1 , "text" ) ;     numbers' ||
   fail "HELP is not wrapped at a blank"
 run 'SHOW ( W * Q ) ;' 'SHOW ( W * Q ) ;'
+# The statements kept are not saved: the first Ctrl-D is held back, the second leaves.
+tm send-keys C-d
+wait_until "Ctrl-D is held back" eval '[[ "$(screen | grep -v "^$" | tail -n 1)" == "$prompt" ]]'
 tm send-keys C-d
 wait_until "the first run has ended" test -s "$root/status"
 [[ $(stat -c %a "$history") == 600 ]] || fail "the history file is not 0600"
