@@ -106,6 +106,17 @@ const Case kCases[] = {
     {notice::RenameCount{2, "S", {"Sid", "Name", "Year"}},
      "hint: rename gives 2 names but S has 3 columns: Sid, Name, Year; one new name a column, in "
      "order"},
+    {notice::Saved{"school.txt", 12}, "12 statements were written to school.txt."},
+    {notice::Saved{"school.txt", 1}, "1 statement was written to school.txt."},
+    {notice::ClosedInFile{"B", "school.txt", "school"},
+     "hint: B was closed in this run, but school.txt holds the statements that made it, so OPEN "
+     "school ; brings it back; UNDO ; of those statements, then SAVE, leaves it out"},
+    {notice::TxtAdded{"SAVE", "school.txt"},
+     "hint: SAVE adds .txt to the name: SAVE school ; writes school.txt, and this one wrote "
+     "school.txt.txt"},
+    {notice::TxtAdded{"OPEN", "school.txt"},
+     "hint: OPEN adds .txt to the name: OPEN school ; replays school.txt, and this one looked for "
+     "school.txt.txt"},
     {notice::OrderingNotInteger{"<", "Name", "VARCHAR(20)"},
      "hint: Name is VARCHAR(20): < compares INTEGER columns only, while == and != compare any"},
 };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -132,6 +133,39 @@ TEST_F(NoticesTest, ATargetMadeJustBeforeIsOfferedToUndo) {
             (std::vector<Notice>{notice::TargetExists{"B", /*olderJustMade=*/true}}));
   kept("C <- S ;");
   EXPECT_EQ(kept("B <- S ;"), (std::vector<Notice>{notice::TargetExists{"B"}}));
+}
+
+// At a terminal a SAVE says how many statements went to which file, and which relations closed
+// in this run the file makes again; SAVE NAME.txt and OPEN NAME.txt hear that .txt is added.
+TEST_F(NoticesTest, ASaveAtATerminalSaysWhatItWroteAndWhatItBringsBack) {
+  session_.atTerminal = true;
+  ScratchDirectory scratch;
+  const std::string name = (scratch.path() / "s").string();
+  for (const char* line : {"CLOSE R ;", "CLOSE Zz ;", "CLOSE T ;", "T <- S ;"}) {
+    UndoScope typed(engine_);
+    noticesOf(line);
+    typed.keep(line);
+  }
+  EXPECT_EQ(noticesOf("SAVE " + name + " ;"),
+            (std::vector<Notice>{notice::Saved{name + ".txt", 7},
+                                 notice::ClosedInFile{"R", name + ".txt", name}}));
+  EXPECT_EQ(noticesOf("SAVE " + name + ".txt ;"),
+            (std::vector<Notice>{notice::Saved{name + ".txt.txt", 7},
+                                 notice::ClosedInFile{"R", name + ".txt.txt", name + ".txt"},
+                                 notice::TxtAdded{"SAVE", name + ".txt"}}));
+  EXPECT_EQ(noticesOf("OPEN " + name + ".txt ;").back(),
+            Notice(notice::TxtAdded{"OPEN", name + ".txt"}));
+}
+
+// SAVE ; and OPEN ; at a terminal would take ";" for a name: they say so and do nothing.
+TEST_F(NoticesTest, ASaveOrOpenWithoutANameDoesNothingAtATerminal) {
+  session_.atTerminal = true;
+  for (const char* line : {"SAVE ;", "OPEN ;"}) {
+    std::string printed =
+        captureOutput([&] { EXPECT_EQ(runLine(session_, line), Outcome::kRejected); });
+    EXPECT_NE(printed.find("needs a name"), std::string::npos) << printed;
+  }
+  EXPECT_FALSE(std::filesystem::exists(";.txt"));
 }
 
 TEST_F(NoticesTest, WellFormedStatementsNoticeNothing) {
