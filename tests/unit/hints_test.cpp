@@ -111,6 +111,8 @@ const Case kCases[] = {
     {notice::ClosedInFile{"B", "school.txt", "school"},
      "hint: B was closed in this run, but school.txt holds the statements that made it, so OPEN "
      "school ; brings it back; UNDO ; of those statements, then SAVE, leaves it out"},
+    {notice::NameNeeded{"SAVE"},
+     "hint: SAVE needs a name: SAVE NAME ; writes NAME.txt; this one did nothing"},
     {notice::TxtAdded{"SAVE", "school.txt"},
      "hint: SAVE adds .txt to the name: SAVE school ; writes school.txt, and this one wrote "
      "school.txt.txt"},

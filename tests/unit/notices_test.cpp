@@ -160,10 +160,12 @@ TEST_F(NoticesTest, ASaveAtATerminalSaysWhatItWroteAndWhatItBringsBack) {
 // SAVE ; and OPEN ; at a terminal would take ";" for a name: they say so and do nothing.
 TEST_F(NoticesTest, ASaveOrOpenWithoutANameDoesNothingAtATerminal) {
   session_.atTerminal = true;
-  for (const char* line : {"SAVE ;", "OPEN ;"}) {
-    std::string printed =
-        captureOutput([&] { EXPECT_EQ(runLine(session_, line), Outcome::kRejected); });
-    EXPECT_NE(printed.find("needs a name"), std::string::npos) << printed;
+  for (const char* word : {"SAVE", "OPEN"}) {
+    std::string printed = captureOutput(
+        [&] { EXPECT_EQ(runLine(session_, std::string(word) + " ;"), Outcome::kRejected); });
+    EXPECT_EQ(printed, "\nPassing the following arguments to dbEngine: \nCommand: " +
+                           std::string(word) + "\n");
+    EXPECT_EQ(session_.notices().take(), std::vector<Notice>{notice::NameNeeded{word}});
   }
   EXPECT_FALSE(std::filesystem::exists(";.txt"));
 }
