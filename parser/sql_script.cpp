@@ -37,6 +37,9 @@ inline std::string hidden(std::string_view name) {
   return "a relation named " + std::string(name) +
          " is stored already, and relsh's lookups find that one: this one is never seen";
 }
+inline std::string notInScript(std::string_view name) {
+  return std::string(name) + " is not in this script: nothing is inserted";
+}
 inline std::string caseClash(std::string_view name, std::string_view other) {
   return "SQL does not tell " + std::string(name) + " from " + std::string(other) +
          ", a name it has already: left out";
@@ -121,21 +124,31 @@ class Translation {
   // A new relation, by CREATE or an assignment, named `name`.
   void stored(std::string_view line, const std::string& name, bool existed) {
     if (existed) return script_.push_back(commented(line, texts::hidden(name)));
-    for (const auto& [other, at] : tables_)
-      if (ascii::sameIgnoringCase(std::string_view(other), std::string_view(name)))
-        return script_.push_back(commented(line, texts::caseClash(name, other)));
+    if (auto other = byCase_.find(lowered(name)); other != byCase_.end())
+      return script_.push_back(commented(line, texts::caseClash(name, other->second)));
     if (recorder_.trees().empty()) return created(name);
     script_.push_back(sqlCreateTableAs(name, recorder_.trees().back()));
-    tables_.emplace(name, kNoKey);
+    added(name, kNoKey);
   }
 
   void created(const std::string& name) {
-    tables_.emplace(name, script_.size());
+    added(name, script_.size());
     script_.emplace_back();  // the CREATE TABLE, once its key is settled
   }
 
+  void added(const std::string& name, std::size_t createdAt) {
+    tables_.emplace(name, createdAt);
+    byCase_.emplace(lowered(name), name);
+  }
+
+  static std::string lowered(std::string name) {
+    for (char& c : name) c = ascii::lowered(c);
+    return name;
+  }
+
   void inserted(std::string_view line, const std::string& target, std::size_t before) {
-    if (!tables_.count(target)) return;  // a relation SQL does not hold
+    if (!tables_.count(target))
+      return script_.push_back(commented(line, texts::notInScript(target)));
     const Relation& relation = *session_.engine().findRelation(target);
     if (!recorder_.trees().empty()) {
       const PlanNode& value = recorder_.trees().back();
@@ -162,6 +175,7 @@ class Translation {
     auto at = tables_.find(std::string(name));
     if (at == tables_.end()) return;
     settleKey(at->first, at->second);
+    byCase_.erase(lowered(at->first));
     tables_.erase(at);
   }
 
@@ -190,6 +204,7 @@ class Translation {
   PlanRecorder recorder_;
   std::vector<std::string> script_;
   std::map<std::string, std::size_t> tables_;  // the SQL tables: where each one's CREATE is
+  std::map<std::string, std::string> byCase_;  // their names by their lower-case spelling
   bool stopped_ = false;
 };
 

@@ -88,6 +88,7 @@ struct Operand {
 Operand readOperand(TokenReader& tokens, Session& session) {
   DBEngine& engine = session.engine();
   Operand operand;
+  if (tokens.nextIs(";")) TokenReader::incomplete();
   if (!tokens.nextIs("(")) {
     operand.name = std::string(tokens.read());
     operand.relation = engine.findRelation(operand.name);

@@ -137,6 +137,7 @@ TEST_F(TeachingTest, CompareNamesTheTuplesOneSideLacks) {
   EXPECT_EQ(run("COMPARE S T ;"),
             "Columns differ: S has ( a INTEGER , b VARCHAR(8) ), T has ( c INTEGER ).\n"
             "The tuples cannot be compared: S has 2 columns, T has 1.\n");
+  EXPECT_EQ(run("COMPARE S ;"), "Failure to read: the statement ends before it is complete.\n");
 }
 
 TEST_F(TeachingTest, TheTerminalsStatementsStoreAndLogNothing) {
