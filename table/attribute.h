@@ -261,7 +261,7 @@ void Attribute::forEachValueIn(std::size_t begin, std::size_t end, Use use) cons
       // before adds one to its digits.
       std::string_view prefix = values.dictionary.entry(group.prefixCode());
       char text[Cell::kLongestPrefix + Cell::kLongestDigits + 1];
-      std::memcpy(text, prefix.data(), prefix.size());
+      if (!prefix.empty()) std::memcpy(text, prefix.data(), prefix.size());
       char* digits = text + prefix.size();
       char* last = digits;
       for (std::size_t k = from; k < to; ++k) {

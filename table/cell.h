@@ -46,7 +46,7 @@ class Cell {
   }
   // Writes `prefix` then the decimal digits of `number` at `into`; returns their length.
   static std::uint32_t render(char* into, std::string_view prefix, std::uint64_t number) {
-    std::memcpy(into, prefix.data(), prefix.size());
+    if (!prefix.empty()) std::memcpy(into, prefix.data(), prefix.size());  // may be no pointer
     char* end =
         std::to_chars(into + prefix.size(), into + prefix.size() + kLongestDigits, number).ptr;
     return static_cast<std::uint32_t>(end - into);
