@@ -9,10 +9,13 @@
 // one that holds more than kSessionBytes (the language doubles a relation or the command log in
 // one line); one whose INSERTs may have added more than kSessionInserts tuples in all (INSERT
 // adds to every relation of its name, and a SAVE and an OPEN of what was saved double both the
-// lines and those relations); one that has run kSessionLines lines, before its next typed line;
-// and SAVE or OPEN of a name outside the scratch directory. One typed line that alone runs
-// kSessionLines lines, while all the lines before it ran fewer, is a finding: a replay runs no
-// more lines than the session had run when its file was saved, unless it replays without end.
+// lines and those relations); one that has run kSessionLines lines, replayed ones included (an
+// OPEN of files that OPEN what they saved asks for more lines each time, without end); one that
+// has written kSessionOutput bytes; and SAVE or OPEN of a name outside the scratch directory.
+//
+// A typed line that runs more lines than it asked for is a finding: itself, and each line of each
+// file that it or a line it replays OPENs, as the file stands when OPEN reads it. A replay that
+// reads more than its file held, such as one fed by its own SAVE, runs past that.
 
 #include <fcntl.h>
 #include <sanitizer/allocator_interface.h>
@@ -24,6 +27,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 #include <thread>
 
@@ -41,14 +45,17 @@ namespace {
 // whose every SAVE rewrites an ever longer file, runs past the timeout long before.
 constexpr std::size_t kSessionBytes = 128u << 20;
 constexpr std::size_t kSessionLines = 10'000;
+constexpr std::size_t kSessionOutput = 64u << 20;
 constexpr std::size_t kSessionInserts = 300'000;
 constexpr int kPieces = 4;
 
 struct SessionOver {};
 bool exitSeen = false;
-std::size_t linesRun = 0;          // in this session, replayed ones included
-std::size_t linesBeforeTyped = 0;  // before the typed line now running
-std::size_t inserts = 0;           // at most, by the INSERTs run so far
+std::size_t linesRun = 0;      // in this session, replayed ones included
+std::size_t linesTyped = 0;    // of the typed line now running, its replays' included
+std::size_t linesAsked = 0;    // that the typed line now running asked for
+std::size_t outputBefore = 0;  // written before the session began
+std::size_t inserts = 0;       // at most, by the INSERTs run so far
 
 // Feeds the input to the pipe in pieces, yielding between them, so that the reader finds the
 // pipe empty now and then. Learns whether all of it went in.
@@ -95,7 +102,8 @@ class BoundedInput : public LineSource {
  public:
   std::optional<std::string_view> next() override {
     if (linesRun >= kSessionLines) throw SessionOver{};
-    linesBeforeTyped = linesRun;
+    linesTyped = 0;
+    linesAsked = 1;
     return input_.next();
   }
 
@@ -103,12 +111,27 @@ class BoundedInput : public LineSource {
   PipedInput input_;
 };
 
+// The lines of the file at `path` as it stands, a last one without a line feed too; none when it
+// cannot be read.
+std::size_t linesOf(const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return 0;
+  std::size_t lines = 0;
+  int last = '\n';
+  for (int c; (c = std::getc(file)) != EOF; last = c) lines += c == '\n';
+  std::fclose(file);
+  return lines + (last != '\n');
+}
+
 // Every line of the session, replayed ones too, before it runs.
 void watch(const TokenList& tokens, const DBEngine& engine) {
   if (__sanitizer_get_current_allocated_bytes() > kSessionBytes) throw SessionOver{};
-  if (++linesRun - linesBeforeTyped > kSessionLines) {
-    std::fprintf(stderr, "relsh_session_fuzz: one typed line ran more than %zu lines\n",
-                 kSessionLines);
+  if (++linesRun > kSessionLines || out().bytesWritten() - outputBefore > kSessionOutput)
+    throw SessionOver{};
+  if (++linesTyped > linesAsked) {
+    std::fprintf(stderr,
+                 "relsh_session_fuzz: a typed line ran more than the %zu lines it asked for\n",
+                 linesAsked);
     std::abort();
   }
   if (tokens.size() < 2 || tokens.back() != ";") return;
@@ -118,6 +141,7 @@ void watch(const TokenList& tokens, const DBEngine& engine) {
   if (word == "EXIT") exitSeen = true;
   if ((word == "OPEN" || word == "SAVE") && harness::leavesScratchDirectory(tokens[1]))
     throw SessionOver{};
+  if (word == "OPEN") linesAsked += linesOf(std::string(tokens[1]) + ".txt");
 }
 
 // A run as main makes it of piped input, from an empty database.
@@ -126,7 +150,8 @@ int runProgram() {
   seedDemonstrationTables(engine).display();
   Session session(engine);
   session.watch = [&engine](const TokenList& tokens) { watch(tokens, engine); };
-  linesRun = linesBeforeTyped = inserts = 0;
+  linesRun = linesTyped = linesAsked = inserts = 0;
+  outputBefore = out().bytesWritten();
   BoundedInput input;
   return runLines(input, session, /*atTerminal=*/false);
 }

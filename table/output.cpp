@@ -30,6 +30,7 @@ Output& Output::spill(std::string_view text) {
 
 void Output::writeOut(std::string_view text) {
   if (!text.empty()) lastFlushed_ = text.back();
+  bytesWritten_ += text.size();
   std::size_t written = 0;
   while (written < text.size()) {
     ssize_t n = ::write(fd_, text.data() + written, text.size() - written);

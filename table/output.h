@@ -37,6 +37,8 @@ class Output {
   // Writes whatever is buffered to its descriptor. Output that cannot be written is dropped;
   // unless nobody reads it any more, the first such failure is told on standard error.
   void flush();
+  // What has been handed to the descriptor so far, written or not.
+  std::size_t bytesWritten() const { return bytesWritten_; }
   // True when some output could not be written for another reason than a reader gone away.
   bool failed() const { return failed_; }
   // While muted, whatever is written is dropped: a statement that only describes an
@@ -63,6 +65,7 @@ class Output {
   std::string buffer_;
   char lastFlushed_ = '\n';
   bool failed_ = false;
+  std::size_t bytesWritten_ = 0;
   bool muted_ = false;
   bool eager_ = false;
 };
