@@ -74,8 +74,10 @@ void Catalogue::add(Relation&& relation) {
     grow();
     at = entryFor(name, hash);
   }
+  double bytes = relation.storageBytes();
   slots_.emplace_back(std::move(relation));
   link(at, static_cast<Index>(slots_.size() - 1), hash);
+  storedBytes_ += bytes;
 }
 
 void Catalogue::eraseEntry(std::size_t hole) {
@@ -101,6 +103,7 @@ void Catalogue::holdPlaces(bool hold) {
 
 void Catalogue::removeNewest() {
   auto newest = static_cast<Index>(slots_.size() - 1);
+  storedBytes_ -= slots_[newest].relation.storageBytes();
   std::string_view name = slots_[newest].relation.tableName();
   std::size_t at = entryFor(name, hashOf(name));
   Index head = table_[at].first;
@@ -119,6 +122,7 @@ void Catalogue::removeNewest() {
 void Catalogue::restore(std::size_t slot, Relation relation) {
   auto index = static_cast<Index>(slot);
   Slot& restored = slots_[index];
+  storedBytes_ += relation.storageBytes();
   restored.relation = std::move(relation);
   restored.lastOfName = kNone;
   --holes_;

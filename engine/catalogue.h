@@ -7,6 +7,7 @@
 #include <iterator>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "table/relation.h"
@@ -45,12 +46,18 @@ class Catalogue {
   Relation* front();
   // Calls use(relation) for each relation of that name, earliest-added first.
   template <typename Use>
-  void forEachNamed(std::string_view name, Use use) {
-    forEachNamedSlot(name, [&](std::size_t, Relation& relation) { use(relation); });
+  void forEachNamed(std::string_view name, Use use) const {
+    forEachNamedSlot(name, [&](std::size_t, const Relation& relation) { use(relation); });
   }
-  // The same with each relation's slot: use(slot, relation).
+  // The same with each relation's slot: use(slot, relation). A change to a relation goes
+  // through change(slot, ...).
   template <typename Use>
-  void forEachNamedSlot(std::string_view name, Use use);
+  void forEachNamedSlot(std::string_view name, Use use) const;
+  // Calls change(relation) on the relation in `slot`, and counts what it then takes.
+  template <typename Change>
+  void change(std::size_t slot, Change change);
+  // What the stored relations' values take, counted as they change.
+  double storageBytes() const { return storedBytes_; }
   // Calls use(relation) for each stored relation, in order.
   template <typename Use>
   void forEach(Use use) const;
@@ -63,7 +70,7 @@ class Catalogue {
   // are held, removing leaves holes that nothing closes up, so that every slot handed out stays
   // its relation's; letting go closes them up when they have become many.
   std::size_t slotCount() const { return slots_.size(); }
-  Relation& at(std::size_t slot) { return slots_[slot].relation; }
+  const Relation& at(std::size_t slot) const { return slots_[slot].relation; }
   void holdPlaces(bool hold);
   // Takes out the newest relation again. REQUIRES: it is stored.
   void removeNewest();
@@ -119,6 +126,7 @@ class Catalogue {
   std::vector<Entry> table_;   // a power of two in size, or empty
   std::size_t names_ = 0;
   bool holdPlaces_ = false;
+  double storedBytes_ = 0;
 };
 
 class Catalogue::const_iterator {
@@ -164,6 +172,7 @@ void Catalogue::remove(std::string_view name, Taken taken) {
   if (table_.empty()) return;
   std::size_t at = entryFor(name, hashOf(name));
   for (Index i = table_[at].first; i != kNone; i = slots_[i].nextOfName) {
+    storedBytes_ -= slots_[i].relation.storageBytes();
     taken(std::size_t{i}, std::move(slots_[i].relation));
     slots_[i].relation = Relation("");
     slots_[i].lastOfName = kHole;
@@ -176,10 +185,24 @@ void Catalogue::remove(std::string_view name, Taken taken) {
 }
 
 template <typename Use>
-void Catalogue::forEachNamedSlot(std::string_view name, Use use) {
+void Catalogue::forEachNamedSlot(std::string_view name, Use use) const {
   if (table_.empty()) return;
   for (Index i = table_[entryFor(name, hashOf(name))].first; i != kNone; i = slots_[i].nextOfName)
-    use(std::size_t{i}, slots_[i].relation);
+    use(std::size_t{i}, std::as_const(slots_[i].relation));
+}
+
+template <typename Change>
+void Catalogue::change(std::size_t slot, Change change) {
+  // Counted however the change ends: a shortage of memory may leave some of it made.
+  struct Recount {
+    Catalogue& catalogue;
+    const Relation& relation;
+    double before;
+    ~Recount() { catalogue.storedBytes_ += relation.storageBytes() - before; }
+  };
+  Relation& relation = slots_[slot].relation;
+  Recount recount{*this, relation, relation.storageBytes()};
+  change(relation);
 }
 
 template <typename Use>

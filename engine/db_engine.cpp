@@ -28,10 +28,8 @@ void DBEngine::createTable(std::string name, std::vector<Attribute> attributes) 
 }
 
 void DBEngine::createTable(Relation relation) {
-  double bytes = relation.storageBytes();
   journal_.adding(catalogue_.slotCount());
   catalogue_.add(std::move(relation));
-  catalogueBytes_ += bytes;
 }
 
 std::vector<std::string> DBEngine::relationNames() const {
@@ -49,8 +47,27 @@ std::vector<Relation> DBEngine::getRelations() const {
 }
 
 std::size_t DBEngine::memoryBytes() const {
-  return static_cast<std::size_t>(catalogueBytes_) + commands_.memoryBytes();
+  return static_cast<std::size_t>(catalogue_.storageBytes()) + commands_.memoryBytes();
 }
+
+namespace {
+
+// Appends every tuple of `source`, of as many columns. Room in every column first, so that a
+// shortage of memory leaves the relation as it was rather than with some columns longer than
+// others.
+void appendAll(Relation& relation, const Relation& source) {
+  std::size_t tuples = source.tupleCount();
+  for (std::size_t j = 0; j < source.attributes().size(); ++j)
+    relation.attribute(j).reserveMore(tuples, source.attribute(j).valueBytes());
+  for (std::size_t j = 0; j < source.attributes().size(); ++j) {
+    Attribute& into = relation.attribute(j);
+    const Attribute& from = source.attribute(j);
+    Attribute::CodeMap map;
+    cancellation::forEachIndex(tuples, [&](std::size_t i) { into.appendFrom(from, i, map); });
+  }
+}
+
+}  // namespace
 
 void DBEngine::insertRelation(std::string_view name, const Relation& source) {
   std::size_t tuples = source.tupleCount();
@@ -61,33 +78,19 @@ void DBEngine::insertRelation(std::string_view name, const Relation& source) {
       bytes += relation.storageBytes() + source.storageBytes();
   });
   budget_.ask({.bytes = bytes, .what = "insert"});
-  catalogue_.forEachNamedSlot(name, [&](std::size_t slot, Relation& relation) {
-    if (relation.getSize() != source.getSize()) {
+  catalogue_.forEachNamedSlot(name, [&](std::size_t slot, const Relation& stored) {
+    if (stored.getSize() != source.getSize()) {
       for (std::size_t i = 0; i < tuples; ++i) out() << messages::kSizesDoNotMatch;
       return;
     }
-    journal_.growing(slot, relation);
-    // Room in every column first, so that a shortage of memory leaves the relation as it was
-    // rather than with some columns longer than others.
-    for (std::size_t j = 0; j < source.attributes().size(); ++j)
-      relation.attribute(j).reserveMore(tuples, source.attribute(j).valueBytes());
-    double before = relation.storageBytes();
-    for (std::size_t j = 0; j < source.attributes().size(); ++j) {
-      Attribute& into = relation.attribute(j);
-      const Attribute& from = source.attribute(j);
-      Attribute::CodeMap map;
-      cancellation::forEachIndex(tuples, [&](std::size_t i) { into.appendFrom(from, i, map); });
-    }
-    catalogueBytes_ += relation.storageBytes() - before;
+    journal_.growing(slot, stored);
+    catalogue_.change(slot, [&](Relation& relation) { appendAll(relation, source); });
   });
 }
 
 void DBEngine::deleteRelation(std::string_view name) {
   std::size_t count = 0;
-  catalogue_.forEachNamed(name, [&](const Relation& relation) {
-    catalogueBytes_ -= relation.storageBytes();
-    ++count;
-  });
+  catalogue_.forEachNamed(name, [&](const Relation&) { ++count; });
   if (!journal_.active()) {
     catalogue_.remove(name);
     return;
@@ -108,7 +111,7 @@ void DBEngine::beginUndoable() {
 }
 
 void DBEngine::undo() {
-  catalogueBytes_ += journal_.undo(catalogue_);
+  journal_.undo(catalogue_);
   catalogue_.holdPlaces(!history_.empty());
   commands_.truncate(commandsBeforeUndoable_);
 }
@@ -138,7 +141,7 @@ bool DBEngine::madeByLatestKept(std::string_view name) const {
 std::optional<std::string> DBEngine::undoKept() {
   if (history_.empty()) return std::nullopt;
   UndoHistory::Step step = history_.takeNewest();
-  catalogueBytes_ += step.journal.undo(catalogue_);
+  step.journal.undo(catalogue_);
   commands_.truncate(step.commandsBefore);
   catalogue_.holdPlaces(!history_.empty());
   return std::move(step.line);

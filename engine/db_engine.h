@@ -96,7 +96,7 @@ class DBEngine {
   // The results of one condition's chain, held to this database's budget.
   ConditionResults conditionResults() const { return ConditionResults(budget_); }
   // What the stored relations hold in memory; kept up to date as they change.
-  double catalogueBytes() const { return catalogueBytes_; }
+  double catalogueBytes() const { return catalogue_.storageBytes(); }
 
   // Save files: the command log less its last line and its SAVE, SHOW, OPEN and CLOSE lines,
   // written to NAME.txt; the file is replaced whole or not at all. False when it could not be.
@@ -140,9 +140,8 @@ class DBEngine {
   std::size_t commandsBeforeUndoable_ = 0;
   std::size_t slotsBeforeUndoable_ = 0;
   std::set<std::string, std::less<>> closedInRun_;
-  double catalogueBytes_ = 0;
   MemoryBudget budget_{
-      [this] { return catalogueBytes_ + static_cast<double>(commands_.memoryBytes()); }};
+      [this] { return catalogueBytes() + static_cast<double>(commands_.memoryBytes()); }};
   Relation missing_{""};  // stands in for a lookup on an empty catalogue
 };
 
@@ -178,13 +177,11 @@ void DBEngine::insertValues(std::string_view name, const Values& values) {
   // Every relation of the name is checked, noted and given room before any grows, so that a
   // refusal, or a shortage of memory, leaves them all as they were.
   catalogue_.forEachNamed(name, [&](const Relation& relation) { askForGrowth(relation, bytes); });
-  catalogue_.forEachNamedSlot(name, [&](std::size_t slot, Relation& relation) {
+  catalogue_.forEachNamedSlot(name, [&](std::size_t slot, const Relation& relation) {
     journal_.growing(slot, relation);
-    relation.makeRoomFor(values);
+    catalogue_.change(slot, [&](Relation& room) { room.makeRoomFor(values); });
   });
-  catalogue_.forEachNamed(name, [&](Relation& relation) {
-    double before = relation.storageBytes();
-    relation.insertTuple(values);
-    catalogueBytes_ += relation.storageBytes() - before;
+  catalogue_.forEachNamedSlot(name, [&](std::size_t slot, const Relation&) {
+    catalogue_.change(slot, [&](Relation& relation) { relation.insertTuple(values); });
   });
 }

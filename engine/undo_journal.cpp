@@ -52,32 +52,25 @@ void UndoJournal::removed(std::size_t index, Relation relation) noexcept {
   removed_.push_back(std::move(relation));
 }
 
-double UndoJournal::undo(Catalogue& catalogue) {
-  double bytes = 0;
+void UndoJournal::undo(Catalogue& catalogue) {
   for (auto change = changes_.rbegin(); change != changes_.rend(); ++change) {
     switch (change->kind) {
       case Change::Kind::kAdded:
-        if (catalogue.slotCount() <= change->index) break;
-        bytes -= catalogue.at(change->index).storageBytes();
-        catalogue.removeNewest();
+        if (catalogue.slotCount() > change->index) catalogue.removeNewest();
         break;
-      case Change::Kind::kGrown: {
-        Relation& relation = catalogue.at(change->index);
-        bytes -= relation.storageBytes();
-        for (std::size_t j = 0; j < relation.attributes().size(); ++j)
-          relation.attribute(j).truncate(counts_[change->firstCount + j]);
-        bytes += relation.storageBytes();
+      case Change::Kind::kGrown:
+        catalogue.change(change->index, [&](Relation& relation) {
+          for (std::size_t j = 0; j < relation.attributes().size(); ++j)
+            relation.attribute(j).truncate(counts_[change->firstCount + j]);
+        });
         break;
-      }
       case Change::Kind::kRemoved:
-        bytes += removed_.back().storageBytes();
         catalogue.restore(change->index, std::move(removed_.back()));
         removed_.pop_back();
         break;
     }
   }
   stop();
-  return bytes;
 }
 
 double UndoJournal::memoryBytes() const {

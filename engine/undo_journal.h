@@ -30,9 +30,8 @@ class UndoJournal {
   // What the notes hold in memory, the relations taken out included.
   double memoryBytes() const;
 
-  // Puts the catalogue back as it was at start(), newest change first, and stops. Returns by how
-  // much that changed what the stored relations' values take (Relation::storageBytes).
-  double undo(Catalogue& catalogue);
+  // Puts the catalogue back as it was at start(), newest change first, and stops.
+  void undo(Catalogue& catalogue);
 
  private:
   struct Change {

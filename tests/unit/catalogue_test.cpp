@@ -195,7 +195,8 @@ TEST(CatalogueIndexTest, FollowsAPlainListThroughGrowthAndClosingUp) {
     for (const auto& [stored, tag] : model)
       if (stored == name) expected.push_back(tag);
     std::vector<std::string> got;
-    catalogue.forEachNamed(name, [&](Relation& r) { got.emplace_back(r.attribute(0).cell(0)); });
+    catalogue.forEachNamed(name,
+                           [&](const Relation& r) { got.emplace_back(r.attribute(0).cell(0)); });
     ASSERT_EQ(got, expected) << name << " at step " << step;
     const Relation* first = catalogue.first(name);
     ASSERT_EQ(first == nullptr, expected.empty()) << name << " at step " << step;
