@@ -50,20 +50,21 @@ struct TerminalRun {
 };
 
 // A typed statement, `quoted` as UNDO will quote it. The log keeps only what the database is
-// made of: neither an abandoned nor a cancelled statement stays in it, nor an EXIT, which a
-// person may be kept from.
+// made of: neither a refused, an abandoned nor a cancelled statement stays in it, nor an EXIT,
+// which a person may be kept from.
 template <typename Statement>
 Outcome runTyped(Session& session, TerminalRun& run, std::string_view quoted, Statement statement) {
   UndoScope undo(session.engine());
   run.replayedHints = 0;
   Outcome outcome = statement();
   if (outcome == Outcome::kFatal || outcome == Outcome::kExit) undo.forgetNewestLine();
+  if (outcome == Outcome::kRejected || outcome == Outcome::kOutOfMemory) undo.forgetLoneLine();
   if (outcome == Outcome::kCancelled) {
     undo.rollBack();
     sayCancelled(session);
     return outcome;
   }
-  bool kept = (outcome == Outcome::kDone || outcome == Outcome::kFatal) && undo.keep(quoted);
+  bool kept = outcome != Outcome::kExit && undo.keep(quoted);
   printHints(session, kept);
   return outcome;
 }

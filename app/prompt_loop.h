@@ -53,8 +53,10 @@ class TextLines : public LineSource {
 
 // Runs every line of `input` in the session, and answers the run's exit status: 0 at the end of
 // the input or at EXIT, 1 at a fatal error of a piped run. At a terminal a fatal error ends only
-// its statement, and its line leaves the command log; a cancelled statement is undone whole;
-// each statement's hints follow its output.
+// its statement, and its line leaves the command log, as a refused one's does; a cancelled
+// statement is undone whole; each statement that changed anything is kept for UNDO ; and its
+// hints follow its output. There, the first EXIT or end of input with statements no SAVE has
+// written is held back with a warning; the second in a row ends the run.
 int runLines(LineSource& input, Session& session, bool atTerminal);
 // Replays each FILE of the command line in order, each as a statement of its own, as runLines
 // runs a line. Answers the run's exit status when one of them ends the run.

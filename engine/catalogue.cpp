@@ -173,6 +173,16 @@ const Relation* Catalogue::first(std::string_view name) const {
   return slot ? &slots_[*slot].relation : nullptr;
 }
 
+std::size_t Catalogue::countOf(std::string_view name) const {
+  std::size_t count = 0;
+  for (std::optional<std::size_t> slot = firstSlot(name); slot;
+       slot = slots_[*slot].nextOfName == kNone
+                  ? std::nullopt
+                  : std::optional<std::size_t>(slots_[*slot].nextOfName))
+    ++count;
+  return count;
+}
+
 std::optional<std::size_t> Catalogue::firstSlot(std::string_view name) const {
   if (table_.empty()) return std::nullopt;
   Index index = table_[entryFor(name, hashOf(name))].first;

@@ -40,6 +40,8 @@ class Catalogue {
   // The earliest-added relation of that name, or nullptr.
   Relation* first(std::string_view name);
   const Relation* first(std::string_view name) const;
+  // How many relations of that name are stored.
+  std::size_t countOf(std::string_view name) const;
   // The slot of the earliest-added relation of that name, or nothing.
   std::optional<std::size_t> firstSlot(std::string_view name) const;
   // The earliest-added relation of all, or nullptr when none is stored.

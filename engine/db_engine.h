@@ -165,6 +165,12 @@ class UndoScope {
     CommandLog& log = engine_.commands_;
     if (log.size() > engine_.commandsBeforeUndoable_) log.truncate(log.size() - 1);
   }
+  // Takes the statement's line out of the command log when that line is all it did: a refused
+  // statement. A replay refused halfway keeps what it replayed.
+  void forgetLoneLine() {
+    if (engine_.journal_.empty() && engine_.commands_.size() == engine_.commandsBeforeUndoable_ + 1)
+      forgetNewestLine();
+  }
 
  private:
   DBEngine& engine_;

@@ -1,5 +1,6 @@
 #include <unistd.h>
 
+#include <map>
 #include <set>
 #include <string>
 
@@ -44,25 +45,25 @@ std::string_view madeBy(std::string_view line) {
 }
 
 // What a SAVE at a terminal wrote, and the relations closed in this run that its file makes
-// again, which a person may think gone for good.
+// again, which a person may think gone for good: a name that the file makes more often than it
+// is stored now.
 void noticeSaved(Session& session, std::string_view name, std::size_t statements) {
   DBEngine& engine = session.engine();
   std::string path = saveFileName(name);
   session.notices().report([&] { return notice::Saved{path, statements}; });
-  std::set<std::string, std::less<>> closed;
-  for (const std::string& relation : engine.closedInRun())
-    if (!engine.isRelation(relation)) closed.insert(relation);
+  const std::set<std::string, std::less<>>& closed = engine.closedInRun();
   if (closed.empty()) return;
-  std::set<std::string, std::less<>> made;
+  std::map<std::string, std::size_t, std::less<>> made;
   std::size_t unread = engine.commands().size();
   engine.commands().forEachLine([&](std::string_view line) {
     if (--unread == 0 || !DBEngine::keptBySave(line)) return;
-    if (auto found = closed.find(madeBy(line)); found != closed.end()) made.insert(*found);
+    if (auto found = closed.find(madeBy(line)); found != closed.end()) ++made[*found];
   });
-  for (const std::string& relation : made)
-    session.notices().report([&] {
-      return notice::ClosedInFile{relation, path, std::string(name)};
-    });
+  for (const auto& [relation, times] : made)
+    if (times > engine.relations().countOf(relation))
+      session.notices().report([&] {
+        return notice::ClosedInFile{relation, path, std::string(name)};
+      });
 }
 
 }  // namespace
