@@ -141,20 +141,26 @@ TEST_F(NoticesTest, ASaveAtATerminalSaysWhatItWroteAndWhatItBringsBack) {
   session_.atTerminal = true;
   ScratchDirectory scratch;
   const std::string name = (scratch.path() / "s").string();
-  for (const char* line : {"CLOSE R ;", "CLOSE Zz ;", "CLOSE T ;", "T <- S ;"}) {
+  const std::string path = name + ".txt";
+  // R closed; T closed and made again, so that OPEN brings back the older T before it; U made
+  // twice and closed once: both come back. S stays.
+  for (const char* line :
+       {"CLOSE R ;", "CLOSE Zz ;", "CLOSE T ;", "T <- S ;", "U <- S ;", "U <- S ;", "CLOSE U ;"}) {
     UndoScope typed(engine_);
     noticesOf(line);
     typed.keep(line);
   }
   EXPECT_EQ(noticesOf("SAVE " + name + " ;"),
-            (std::vector<Notice>{notice::Saved{name + ".txt", 7},
-                                 notice::ClosedInFile{"R", name + ".txt", name}}));
+            (std::vector<Notice>{notice::Saved{path, 9}, notice::ClosedInFile{"R", path, name},
+                                 notice::ClosedInFile{"T", path, name},
+                                 notice::ClosedInFile{"U", path, name}}));
+  // Taken back, the CLOSE of U leaves it as the file makes it.
+  engine_.undoKept();
   EXPECT_EQ(noticesOf("SAVE " + name + ".txt ;"),
-            (std::vector<Notice>{notice::Saved{name + ".txt.txt", 7},
-                                 notice::ClosedInFile{"R", name + ".txt.txt", name + ".txt"},
-                                 notice::TxtAdded{"SAVE", name + ".txt"}}));
-  EXPECT_EQ(noticesOf("OPEN " + name + ".txt ;").back(),
-            Notice(notice::TxtAdded{"OPEN", name + ".txt"}));
+            (std::vector<Notice>{
+                notice::Saved{path + ".txt", 9}, notice::ClosedInFile{"R", path + ".txt", path},
+                notice::ClosedInFile{"T", path + ".txt", path}, notice::TxtAdded{"SAVE", path}}));
+  EXPECT_EQ(noticesOf("OPEN " + path + " ;").back(), Notice(notice::TxtAdded{"OPEN", path}));
 }
 
 // SAVE ; and OPEN ; at a terminal would take ";" for a name: they say so and do nothing.
