@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 
 #include "app/terminal_statements.h"
@@ -35,7 +34,14 @@ class TeachingTest : public testing::Test {
   }
   // The output with each node's time left out, as it differs from run to run.
   std::string untimed(const std::string& line) {
-    return std::regex_replace(run(line), std::regex(", [0-9]+\\.[0-9]{3} ms"), "");
+    std::string text = run(line);
+    for (std::size_t at = 0; (at = text.find(" ms", at)) != std::string::npos;) {
+      std::size_t start = text.rfind(", ", at);
+      if (start == std::string::npos) break;
+      text.erase(start, at + 3 - start);
+      at = start;
+    }
+    return text;
   }
   DBEngine engine_;
   Session session_{engine_, terminalStatements()};
