@@ -4,10 +4,10 @@
 #include <string>
 
 #include "engine/integer.h"
-#include "table/cancellation.h"
 #include "table/failure.h"
 #include "table/messages.h"
 #include "table/output.h"
+#include "table/thread_pool.h"
 
 namespace {
 
@@ -34,11 +34,17 @@ std::int32_t integerOf(std::string_view value) {
   return *number;
 }
 
-// Flags each of the first `count` tuples with test(i, its value in `left`).
+// Values a thread judges at a time.
+constexpr std::size_t kGrain = 1 << 14;
+
+// Flags each of the first `count` tuples with test(i, its value in `left`), on every core; a
+// failure is the one judging tuple by tuple meets first.
 template <typename Test>
 void judge(TupleMask& keep, std::size_t count, const Attribute& left, Test test) {
-  left.forEachValue(count,
-                    [&](std::size_t i, std::string_view value) { keep[i] = test(i, value); });
+  thread_pool::forEachRange(count, kGrain, [&](std::size_t begin, std::size_t end) {
+    left.forEachValueIn(begin, end,
+                        [&](std::size_t i, std::string_view value) { keep[i] = test(i, value); });
+  });
 }
 
 }  // namespace
@@ -84,12 +90,12 @@ std::optional<TupleMask> matchingTuples(const Relation& relation, const Attribut
       return holdsInOrder(c, number, integerOf(right.column->cell(i).view()));
     });
   } else {
-    // A literal converts alike for every tuple: once, right after the first left value.
-    std::int32_t literal = 0;
-    judge(keep, count, left, [&](std::size_t i, std::string_view value) {
+    // A literal converts alike for every tuple, but fails right after the first left value.
+    std::optional<std::int32_t> literal = toInteger(right.literal);
+    judge(keep, count, left, [&](std::size_t, std::string_view value) {
       std::int32_t number = integerOf(value);
-      if (i == 0) literal = integerOf(right.literal);
-      return holdsInOrder(c, number, literal);
+      if (!literal) integerOf(right.literal);
+      return holdsInOrder(c, number, *literal);
     });
   }
   return keep;
@@ -98,8 +104,8 @@ std::optional<TupleMask> matchingTuples(const Relation& relation, const Attribut
 Relation equality(std::string_view attribute, std::string_view value, const Relation& relation) {
   TupleMask keep(relation.tupleCount(), 0);
   if (const Attribute* column = relation.findAttribute(attribute)) {
-    cancellation::forEachIndex(std::min(column->valueCount(), keep.size()),
-                               [&](std::size_t i) { keep[i] = column->cell(i) == value; });
+    judge(keep, std::min(column->valueCount(), keep.size()), *column,
+          [&](std::size_t, std::string_view held) { return held == value; });
   } else {
     out() << messages::kAttributeNotFound;
   }

@@ -11,6 +11,7 @@
 #include "table/failure.h"
 #include "table/messages.h"
 #include "table/output.h"
+#include "table/thread_pool.h"
 
 // projection: the picked columns, copied whole.
 Relation projection(const MemoryBudget& budget, const std::vector<std::string_view>& names,
@@ -85,12 +86,15 @@ std::optional<Relation> refusedAsIncompatible(const MemoryBudget& budget, const 
 
 }  // namespace
 
-// union: both operands' values, and an index of every tuple of both.
+// union: both operands' values, an index of every tuple of both, and for each tuple of the
+// second its hash, a flag and a place in an index of those the first lacks.
 Relation setUnion(const MemoryBudget& budget, const Relation& first, const Relation& second) {
   if (std::optional<Relation> refused = refusedAsIncompatible(budget, first, second, "union"))
     return std::move(*refused);
   double tuples = static_cast<double>(first.tupleCount() + second.tupleCount());
-  budget.ask({.bytes = first.storageBytes() + second.storageBytes() + kIndexBytesPerTuple * tuples,
+  double seconds = static_cast<double>(second.tupleCount());
+  budget.ask({.bytes = first.storageBytes() + second.storageBytes() + kIndexBytesPerTuple * tuples +
+                       (8 + 1 + kIndexBytesPerTuple) * seconds,
               .tuples = tuples,
               .what = "union"});
   Relation result = first;
@@ -101,10 +105,21 @@ Relation setUnion(const MemoryBudget& budget, const Relation& first, const Relat
                                 first.attribute(j).valueBytes() + second.attribute(j).valueBytes());
   TupleIndex seen(result, first.tupleCount() + second.tupleCount());
   seen.insertAll();
-  TupleCopier copier(result, second);
-  seen.forEachHashed(second, [&](std::size_t i, std::uint64_t hash) {
-    if (seen.insertIfAbsent(second, i, hash, result.tupleCount())) copier.append(i);
+  // The second's tuples that the first lacks, found on every core; of those, the first of
+  // equal ones in order.
+  TupleMask fresh(second.tupleCount());
+  std::vector<std::uint64_t> hashes(second.tupleCount());
+  seen.forEachHashedOnCores(second, [&](std::size_t i, std::uint64_t hash) {
+    hashes[i] = hash;
+    fresh[i] = !seen.contains(second, i, hash);
   });
+  TupleIndex own(second, static_cast<std::size_t>(std::count(fresh.begin(), fresh.end(), 1)));
+  cancellation::forEachIndex(second.tupleCount(), [&](std::size_t i) {
+    if (fresh[i]) fresh[i] = own.insertIfAbsent(second, i, hashes[i], i);
+  });
+  thread_pool::forEachPart(
+      result.attributes().size(), result.attributes().size() * fresh.size(),
+      [&](std::size_t j) { result.attribute(j).appendKept(second.attribute(j), fresh); });
   return result;
 }
 
@@ -120,7 +135,7 @@ Relation setDiff(const MemoryBudget& budget, const Relation& first, const Relati
   TupleIndex removed(second, second.tupleCount());
   removed.insertAll();
   TupleMask keep(first.tupleCount());
-  removed.forEachHashed(first, [&](std::size_t i, std::uint64_t hash) {
+  removed.forEachHashedOnCores(first, [&](std::size_t i, std::uint64_t hash) {
     keep[i] = !removed.contains(first, i, hash);
   });
   return first.keptTuples(keep, std::string(messages::kResultName));
@@ -136,22 +151,20 @@ Relation crossProduct(const MemoryBudget& budget, const Relation& first, const R
   budget.ask({.bytes = bytes,
               .tuples = static_cast<double>(n1) * static_cast<double>(n2),
               .what = "cross product"});
-  std::vector<Attribute> columns;
-  columns.reserve(first.attributes().size() + second.attributes().size());
-  for (const Attribute& from : first.attributes()) {
-    Attribute& into = columns.emplace_back(from.emptyCopy());
-    into.reserve(n1 * n2, from.valueBytes() * n2);
+  // Each column of the result on a core of its own.
+  std::size_t left = first.attributes().size();
+  std::vector<Attribute> columns(left + second.attributes().size());
+  thread_pool::forEachPart(columns.size(), columns.size() * n1 * n2, [&](std::size_t j) {
+    bool repeated = j < left;  // a value of the first, once for each tuple of the second
+    const Attribute& from = repeated ? first.attribute(j) : second.attribute(j - left);
+    Attribute into = from.emptyCopy();
+    into.reserve(n1 * n2, from.valueBytes() * (repeated ? n2 : n1));
     Attribute::CodeMap map;
     for (std::size_t a = 0; a < n1; ++a)
-      cancellation::forEachIndex(n2, [&](std::size_t) { into.appendFrom(from, a, map); });
-  }
-  for (const Attribute& from : second.attributes()) {
-    Attribute& into = columns.emplace_back(from.emptyCopy());
-    into.reserve(n1 * n2, from.valueBytes() * n1);
-    Attribute::CodeMap map;
-    for (std::size_t a = 0; a < n1; ++a)
-      cancellation::forEachIndex(n2, [&](std::size_t b) { into.appendFrom(from, b, map); });
-  }
+      cancellation::forEachIndex(
+          n2, [&](std::size_t b) { into.appendFrom(from, repeated ? a : b, map); });
+    columns[j] = std::move(into);
+  });
   return Relation(std::string(messages::kResultName), std::move(columns));
 }
 

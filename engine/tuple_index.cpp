@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cassert>
 #include <chrono>
@@ -59,6 +60,10 @@ std::uint64_t hashCell(std::string_view cell, std::uint64_t hash) {
   return mix(hash ^ word, 0x94D049BB133111EBull);
 }
 
+std::uint64_t hashNumber(std::string_view prefix, std::uint64_t number, std::uint64_t hash) {
+  return mix(hashCell(prefix, hash) ^ number, 0xD6E8FEB86659FD93ull);
+}
+
 }  // namespace
 
 TupleIndex::TupleIndex(const Relation& rows, std::size_t expectedTuples) : rows_(rows) {
@@ -80,19 +85,28 @@ void TupleIndex::allocate(std::size_t count) {
 }
 
 std::uint64_t TupleIndex::hashTuple(const Relation& relation, std::size_t index) {
-  std::uint64_t hash = kSeed;
-  for (const Attribute& column : relation.attributes())
-    hash = hashCell(column.cell(index).view(), hash);
+  std::uint64_t hash;
+  hashTuples(relation, index, index + 1, &hash);
   return hash;
 }
 
+// A value that is a prefix and a number is hashed as those, however its column holds it, so
+// that a column holding numbers hashes them without writing them out.
 void TupleIndex::hashTuples(const Relation& relation, std::size_t begin, std::size_t end,
                             std::uint64_t* hashes) {
   std::fill(hashes, hashes + (end - begin), kSeed);
   for (const Attribute& column : relation.attributes())
-    column.forEachValueIn(begin, end, [&](std::size_t i, std::string_view value) {
-      hashes[i - begin] = hashCell(value, hashes[i - begin]);
-    });
+    column.forEachHeldIn(
+        begin, end,
+        [&](std::size_t i, std::string_view value) {
+          NumberText number;
+          std::uint64_t& hash = hashes[i - begin];
+          hash = NumberText::split(value, number) ? hashNumber(number.prefix, number.number, hash)
+                                                  : hashCell(value, hash);
+        },
+        [&](std::size_t i, std::string_view prefix, std::uint64_t number) {
+          hashes[i - begin] = hashNumber(prefix, number, hashes[i - begin]);
+        });
 }
 
 bool TupleIndex::insertIfAbsent(const Relation& probe, std::size_t index, std::uint64_t hash,
@@ -111,7 +125,33 @@ bool TupleIndex::insertIfAbsent(const Relation& probe, std::size_t index, std::u
 }
 
 void TupleIndex::insertAll() {
-  forEachHashed(rows_, [&](std::size_t i, std::uint64_t hash) { insert(i, hash); });
+  std::size_t count = rows_.tupleCount();
+  if ((used_ + count) * 2 > slots_.size()) {
+    forEachHashed(rows_, [&](std::size_t i, std::uint64_t hash) { insert(i, hash); });
+    return;
+  }
+  std::atomic<std::size_t> placed{0};
+  thread_pool::forEachRange(count, kGrain, [&](std::size_t begin, std::size_t end) {
+    std::size_t mine = 0;
+    forEachHashedIn(rows_, begin, end,
+                    [&](std::size_t i, std::uint64_t hash) { mine += placeShared(i, hash); });
+    placed += mine;
+  });
+  used_ += placed;
+}
+
+bool TupleIndex::placeShared(std::size_t row, std::uint64_t hash) {
+  const Slot mine{tagOf(hash), static_cast<std::uint32_t>(row)};
+  for (std::size_t i = hash & mask_;; i = (i + 1) & mask_) {
+    std::atomic_ref<Slot> slot(slots_[i]);
+    Slot seen = slot.load(std::memory_order_acquire);
+    // A slot another thread fills meanwhile is looked at again.
+    while (seen.row == kEmpty)
+      if (slot.compare_exchange_weak(seen, mine, std::memory_order_acq_rel,
+                                     std::memory_order_acquire))
+        return true;
+    if (seen.tag == mine.tag && rows_.tuplesEqual(seen.row, rows_, row)) return false;
+  }
 }
 
 bool TupleIndex::contains(const Relation& probe, std::size_t index, std::uint64_t hash) const {

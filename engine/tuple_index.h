@@ -5,6 +5,7 @@
 
 #include "table/cancellation.h"
 #include "table/relation.h"
+#include "table/thread_pool.h"
 
 // A hash set of the tuples of one relation, held as their indices, so that union and difference
 // find a tuple in expected constant time and keep the order they are specified with. A slot is
@@ -22,7 +23,20 @@ class TupleIndex {
   // Calls use(i, hash) for each tuple i of `relation`, hashing a batch ahead and fetching the
   // slots they start at, so that the probes do not wait on memory one by one.
   template <typename Use>
-  void forEachHashed(const Relation& relation, Use use) const;
+  void forEachHashed(const Relation& relation, Use use) const {
+    forEachHashedIn(relation, 0, relation.tupleCount(), use);
+  }
+  // The same for tuples `begin` up to `end`.
+  template <typename Use>
+  void forEachHashedIn(const Relation& relation, std::size_t begin, std::size_t end, Use use) const;
+  // Calls use(i, hash) for every tuple i of `relation`, cut into ranges that run on every core:
+  // `use` may only look the index up, and write what belongs to tuple i alone.
+  template <typename Use>
+  void forEachHashedOnCores(const Relation& relation, Use use) const {
+    thread_pool::forEachRange(
+        relation.tupleCount(), kGrain,
+        [&](std::size_t begin, std::size_t end) { forEachHashedIn(relation, begin, end, use); });
+  }
 
   // Indexes tuple `row` of the indexed relation under `hash` unless an equal tuple is indexed
   // already. Growing the index hashes its rows anew with hashTuple, so any other hash holds only
@@ -33,20 +47,25 @@ class TupleIndex {
   // so `row` may be a tuple the caller appends afterwards.
   bool insertIfAbsent(const Relation& probe, std::size_t index, std::uint64_t hash,
                       std::size_t row);
-  // Inserts every tuple the relation holds now.
+  // Inserts every tuple the relation holds now, on every core when the index has room for them
+  // all; which of equal tuples stands for them may vary.
   void insertAll();
   // True when an indexed tuple equals tuple `index` of `probe`, whose hash is `hash`.
   bool contains(const Relation& probe, std::size_t index, std::uint64_t hash) const;
 
  private:
-  struct Slot {
+  struct alignas(8) Slot {
     std::uint32_t tag;  // the hash's high half
     std::uint32_t row;  // kEmpty marks a free slot
   };
+  static constexpr std::size_t kGrain = 1 << 14;  // tuples a thread takes at a time
   static constexpr std::uint32_t kEmpty = UINT32_MAX;
   static std::uint32_t tagOf(std::uint64_t hash) { return static_cast<std::uint32_t>(hash >> 32); }
   void prefetch(std::uint64_t hash) const { __builtin_prefetch(&slots_[hash & mask_]); }
   void allocate(std::size_t count);
+  // insertIfAbsent of a row of the indexed relation while other threads place rows too, in an
+  // index that does not grow; true when it was placed.
+  bool placeShared(std::size_t row, std::uint64_t hash);
   void grow();
 
   const Relation& rows_;
@@ -56,15 +75,15 @@ class TupleIndex {
 };
 
 template <typename Use>
-void TupleIndex::forEachHashed(const Relation& relation, Use use) const {
+void TupleIndex::forEachHashedIn(const Relation& relation, std::size_t begin, std::size_t end,
+                                 Use use) const {
   constexpr std::size_t kBatch = 16;
   std::uint64_t hashes[kBatch];
-  std::size_t count = relation.tupleCount();
-  for (std::size_t start = 0; start < count; start += kBatch) {
-    if (start % 4096 == 0) cancellation::check();
-    std::size_t end = std::min(count, start + kBatch);
-    hashTuples(relation, start, end, hashes);
-    for (std::size_t i = start; i < end; ++i) prefetch(hashes[i - start]);
-    for (std::size_t i = start; i < end; ++i) use(i, hashes[i - start]);
+  for (std::size_t start = begin; start < end; start += kBatch) {
+    if ((start - begin) % 4096 == 0) cancellation::check();
+    std::size_t last = std::min(end, start + kBatch);
+    hashTuples(relation, start, last, hashes);
+    for (std::size_t i = start; i < last; ++i) prefetch(hashes[i - start]);
+    for (std::size_t i = start; i < last; ++i) use(i, hashes[i - start]);
   }
 }

@@ -271,25 +271,33 @@ Attribute Attribute::keptValues(const std::vector<std::uint8_t>& keep) const {
   }
   Attribute kept = emptyCopy();
   kept.reserve(values, bytes);
+  kept.appendKept(*this, keep);
+  return kept;
+}
+
+void Attribute::appendKept(const Attribute& from, const std::vector<std::uint8_t>& keep) {
+  std::size_t count = std::min(keep.size(), from.count_);
   CodeMap map;
-  // Sixteen kept values at a time make one group of the copy: a whole group here is copied as
-  // it is held, any other sixteen gathered.
+  // Value by value up to a whole group here; then sixteen kept values at a time make one group:
+  // a whole group of `from` is copied as it is held, any other sixteen gathered.
+  std::size_t i = 0;
+  for (; i < count && count_ % kGroupSize != 0; ++i)
+    if (keep[i]) appendFrom(from, i, map);
   std::size_t positions[kGroupSize];
   std::size_t n = 0;
   auto flush = [&] {
     bool whole = n == kGroupSize && positions[0] % kGroupSize == 0 &&
                  positions[kGroupSize - 1] == positions[0] + kGroupSize - 1;
-    if (!whole || !kept.appendGroup(*values_, values_->groups[positions[0] / kGroupSize], map))
-      kept.appendGathered(*this, positions, n, map);
+    if (!whole || !appendGroup(*from.values_, from.values_->groups[positions[0] / kGroupSize], map))
+      appendGathered(from, positions, n, map);
     n = 0;
   };
-  cancellation::forEachIndex(count, [&](std::size_t i) {
-    if (!keep[i]) return;
-    positions[n++] = i;
+  cancellation::forEachIndex(count - i, [&](std::size_t step) {
+    if (!keep[i + step]) return;
+    positions[n++] = i + step;
     if (n == kGroupSize) flush();
   });
   if (n > 0) flush();
-  return kept;
 }
 
 void Attribute::appendGathered(const Attribute& from, const std::size_t* positions, std::size_t n,

@@ -80,7 +80,32 @@ class Attribute {
   }
   // The same for the values from `begin` up to `end`.
   template <typename Use>
-  void forEachValueIn(std::size_t begin, std::size_t end, Use use) const;
+  void forEachValueIn(std::size_t begin, std::size_t end, Use use) const {
+    // A number is written after its prefix, which is written once for a run of numbers that
+    // share it; a number one more than the one before adds one to its digits.
+    char text[Cell::kLongestPrefix + Cell::kLongestDigits + 1];
+    // The prefix in `text`: an entry of the dictionary, known by where it stands and its size
+    // (an empty entry may stand where the next begins).
+    std::string_view written;
+    std::size_t size = 0;
+    std::uint64_t last = 0;
+    forEachHeldIn(begin, end, use, [&](std::size_t i, std::string_view prefix, std::uint64_t n) {
+      char* digits = text + prefix.size();
+      if (prefix.data() != written.data() || prefix.size() != written.size()) {
+        if (!prefix.empty()) std::memcpy(text, prefix.data(), prefix.size());  // may be no pointer
+        written = prefix;
+      } else if (n == last + 1 && Cell::increment(digits, text + size)) {
+        last = n;
+        return use(i, std::string_view(text, size));
+      }
+      size = static_cast<std::size_t>(std::to_chars(digits, text + sizeof text, n).ptr - text);
+      last = n;
+      use(i, std::string_view(text, size));
+    });
+  }
+  // The same, but a value held as a number comes as number(i, its prefix, its number).
+  template <typename Text, typename Number>
+  void forEachHeldIn(std::size_t begin, std::size_t end, Text text, Number number) const;
   // The bytes of the values as they came, however they are held.
   std::size_t valueBytes() const { return textBytes_; }
   // What the values take in memory: their bytes, their index and their dictionary.
@@ -120,6 +145,9 @@ class Attribute {
   // REQUIRES: index < from.valueCount(); `map` is kept for one `from` and this column. Appends
   // value `index` of `from`.
   void appendFrom(const Attribute& from, std::size_t index, CodeMap& map);
+  // REQUIRES: `from` is another column. Appends the values of `from` whose flag is set, in
+  // order, read as they are held.
+  void appendKept(const Attribute& from, const std::vector<std::uint8_t>& keep);
   // The same column with no values: name, type, key and length only.
   Attribute emptyCopy() const;
   // The same column holding only the values whose flag is set, in order; a value without a
@@ -240,8 +268,8 @@ class Attribute {
   std::unique_ptr<Values> values_;  // none while there have been no values
 };
 
-template <typename Use>
-void Attribute::forEachValueIn(std::size_t begin, std::size_t end, Use use) const {
+template <typename Text, typename Number>
+void Attribute::forEachHeldIn(std::size_t begin, std::size_t end, Text text, Number number) const {
   if (begin >= end) return;
   const Values& values = *values_;
   for (std::size_t g = begin / kGroupSize, walked = 0; g * kGroupSize < end; ++g, ++walked) {
@@ -253,29 +281,20 @@ void Attribute::forEachValueIn(std::size_t begin, std::size_t end, Use use) cons
     if (group.kind() == kText) {
       const char* at = values.data.data() + group.first + group.lengthsBefore(from);
       for (std::size_t k = from; k < to; ++k) {
-        use(i + k, std::string_view(at, group.lengths[k]));
+        text(i + k, std::string_view(at, group.lengths[k]));
         at += group.lengths[k];
       }
     } else if (group.kind() == kNumbers) {
-      // The prefix once, then each number's digits after it; a number one more than the one
-      // before adds one to its digits.
       std::string_view prefix = values.dictionary.entry(group.prefixCode());
-      char text[Cell::kLongestPrefix + Cell::kLongestDigits + 1];
-      if (!prefix.empty()) std::memcpy(text, prefix.data(), prefix.size());
-      char* digits = text + prefix.size();
-      char* last = digits;
-      for (std::size_t k = from; k < to; ++k) {
-        if (k == from || group.lengths[k] != group.lengths[k - 1] + 1 ||
-            !Cell::increment(digits, last))
-          last = std::to_chars(digits, text + sizeof text, group.base() + group.lengths[k]).ptr;
-        use(i + k, std::string_view(text, static_cast<std::size_t>(last - text)));
-      }
+      for (std::size_t k = from; k < to; ++k)
+        number(i + k, prefix, group.base() + group.lengths[k]);
     } else if (group.kind() == kCodes) {
-      for (std::size_t k = from; k < to; ++k) use(i + k, values.dictionary.entry(group.lengths[k]));
+      for (std::size_t k = from; k < to; ++k)
+        text(i + k, values.dictionary.entry(group.lengths[k]));
     } else {
       const std::uint64_t* bounds = values.wide.data() + group.low();
       for (std::size_t k = from; k < to; ++k)
-        use(i + k, std::string_view(values.data.data() + bounds[k], bounds[k + 1] - bounds[k]));
+        text(i + k, std::string_view(values.data.data() + bounds[k], bounds[k + 1] - bounds[k]));
     }
   }
 }

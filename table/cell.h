@@ -41,7 +41,7 @@ class Cell {
     while (at != first && at[-1] == '9') --at;
     if (at == first) return false;
     ++at[-1];
-    std::memset(at, '0', static_cast<std::size_t>(last - at));
+    for (; at != last; ++at) *at = '0';  // mostly none: a library call would cost more
     return true;
   }
   // Writes `prefix` then the decimal digits of `number` at `into`; returns their length.

@@ -4,6 +4,7 @@
 
 #include "table/messages.h"
 #include "table/output.h"
+#include "table/thread_pool.h"
 
 void Relation::sizesDoNotMatch() { out() << messages::kSizesDoNotMatch; }
 
@@ -87,9 +88,9 @@ double Relation::storageBytes() const {
 }
 
 Relation Relation::keptTuples(const TupleMask& keep, std::string tableName) const {
-  std::vector<Attribute> columns;
-  columns.reserve(attributes_.size());
-  for (const Attribute& column : attributes_) columns.push_back(column.keptValues(keep));
+  std::vector<Attribute> columns(attributes_.size());
+  thread_pool::forEachPart(columns.size(), columns.size() * keep.size(),
+                           [&](std::size_t j) { columns[j] = attributes_[j].keptValues(keep); });
   return Relation(std::move(tableName), std::move(columns));
 }
 

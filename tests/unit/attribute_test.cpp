@@ -292,8 +292,11 @@ Values repeated(const Values& pattern, std::size_t count) {
 
 Values numbered(std::string_view prefix, long first, long step, std::size_t count) {
   Values values;
-  for (std::size_t i = 0; i < count; ++i)
-    values.push_back(std::string(prefix) + std::to_string(first + step * static_cast<long>(i)));
+  for (std::size_t i = 0; i < count; ++i) {
+    std::string value(prefix);
+    value.append(std::to_string(first + step * static_cast<long>(i)));
+    values.push_back(value);
+  }
   return values;
 }
 
@@ -309,7 +312,13 @@ TEST(AttributeTest, EveryValueReadsBackAsItCameWhicheverWayItsGroupHoldsIt) {
     word.append(static_cast<std::size_t>(i / 26), 'y');
     distinct.push_back(word);
   }
+  // Groups of numbers after an empty prefix and after "-", whose entries start at one place.
+  Values signs = numbered("", 1, 1, 16);
+  for (const Values& more :
+       {numbered("-", 1, 1, 16), numbered("", 1, 1, 16), numbered("-", 2, 1, 16)})
+    signs.insert(signs.end(), more.begin(), more.end());
   const std::vector<Values> cases = {
+      signs,
       numbered("", 0, 1, 100),
       numbered("", 999, -1, 100),  // falling
       numbered("", 0, 200, 100),   // too far apart for one group

@@ -233,28 +233,33 @@ TEST(UndoHistoryBudgetTest, LetsGoOfTheOldestPastItsBudget) {
   EXPECT_LT(history.takeNewest().line.size(), 200u);
 }
 
-// A raised flag stops each long operator; a lowered one lets it run to the end.
+// A raised flag stops each long operator, on the calling thread or on every core; a lowered one
+// lets it run to the end.
 TEST(CancellationTest, ARaisedFlagStopsTheOperatorsLoops) {
-  DBEngine engine;
-  std::vector<Tuple> rows;
-  for (int i = 0; i < 10000; ++i) rows.push_back({numbered("v", i)});
-  Relation big = makeRelation("Big", {"A"}, rows);
-  Relation other = makeRelation("Big", {"A"}, {{"w"}});
-  cancellation::requested = 1;
-  EXPECT_THROW(engine.crossProduct(big, other), StatementCancelled);
-  EXPECT_THROW(engine.setUnion(big, other), StatementCancelled);
-  EXPECT_THROW(engine.setDiff(big, other), StatementCancelled);
-  bool displayStopped = false;
-  captureOutput([&] {
-    try {
-      big.display();
-    } catch (const StatementCancelled&) {
-      displayStopped = true;
-    }
-  });
-  EXPECT_TRUE(displayStopped);
-  cancellation::requested = 0;
-  EXPECT_EQ(engine.crossProduct(big, other).tupleCount(), 10000u);
+  for (int size : {10000, 200000}) {
+    DBEngine engine;
+    std::vector<Tuple> rows;
+    for (int i = 0; i < size; ++i) rows.push_back({numbered("v", i)});
+    Relation big = makeRelation("Big", {"A"}, rows);
+    Relation other = makeRelation("Big", {"A"}, {{"w"}});
+    cancellation::requested = 1;
+    EXPECT_THROW(engine.crossProduct(big, other), StatementCancelled) << size;
+    EXPECT_THROW(engine.setUnion(big, other), StatementCancelled) << size;
+    EXPECT_THROW(engine.setDiff(big, other), StatementCancelled) << size;
+    EXPECT_THROW(engine.selection("A", "v7", big), StatementCancelled) << size;
+    bool displayStopped = false;
+    captureOutput([&] {
+      try {
+        big.display();
+      } catch (const StatementCancelled&) {
+        displayStopped = true;
+      }
+    });
+    EXPECT_TRUE(displayStopped) << size;
+    cancellation::requested = 0;
+    EXPECT_EQ(engine.crossProduct(big, other).tupleCount(), static_cast<std::size_t>(size));
+    EXPECT_EQ(engine.selection("A", "v7", big).tupleCount(), 1u) << size;
+  }
 }
 
 TEST(CancellationTest, ACancelledSaveLeavesTheEarlierFileWhole) {

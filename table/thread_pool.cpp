@@ -1,0 +1,149 @@
+#include "table/thread_pool.h"
+
+#include <pthread.h>
+#include <sched.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <csignal>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace thread_pool {
+namespace {
+
+std::size_t usableCores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+  return static_cast<std::size_t>(std::max(1, CPU_COUNT(&set)));
+}
+
+// One loop at a time: the chunks still to take, and how many have ended.
+struct Loop {
+  const std::function<void(std::size_t)>* work = nullptr;
+  std::size_t chunks = 0;
+  std::atomic<std::size_t> next{0};
+  std::atomic<std::size_t> failed{SIZE_MAX};  // the lowest chunk that threw
+  std::vector<std::exception_ptr> errors;
+  std::size_t ended = 0;   // chunks ended, under the pool's lock
+  std::size_t inside = 0;  // workers taking chunks, under the pool's lock
+};
+
+class Pool {
+ public:
+  explicit Pool(std::size_t workers) {
+    // Started with every signal blocked, which they inherit.
+    sigset_t all;
+    sigset_t before;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &before);
+    for (std::size_t i = 0; i < workers; ++i) threads_.emplace_back([this] { serve(); });
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  }
+
+  std::size_t size() const { return threads_.size() + 1; }
+
+  void run(std::size_t chunks, const std::function<void(std::size_t)>& work) {
+    Loop loop;
+    loop.work = &work;
+    loop.chunks = chunks;
+    loop.errors.resize(chunks);
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      loop_ = &loop;
+      ++generation_;
+    }
+    wake_.notify_all();
+    std::size_t done = take(loop);
+    std::unique_lock<std::mutex> lock(mutex_);
+    loop.ended += done;
+    // No worker may still hold the loop when it goes.
+    ended_.wait(lock, [&] { return loop.ended == loop.chunks && loop.inside == 0; });
+    loop_ = nullptr;
+    lock.unlock();
+    if (loop.failed != SIZE_MAX) std::rethrow_exception(loop.errors[loop.failed]);
+  }
+
+ private:
+  // Takes chunks of `loop` until none is left; how many it took.
+  std::size_t take(Loop& loop) {
+    std::size_t done = 0;
+    for (std::size_t c; (c = loop.next.fetch_add(1)) < loop.chunks; ++done) {
+      // After a failure, the chunks past it need not run: their exceptions would not count.
+      if (c > loop.failed) continue;
+      try {
+        (*loop.work)(c);
+      } catch (...) {
+        loop.errors[c] = std::current_exception();
+        for (std::size_t seen = loop.failed;
+             c < seen && !loop.failed.compare_exchange_weak(seen, c);) {
+        }
+      }
+    }
+    return done;
+  }
+
+  void serve() {
+    std::size_t seen = 0;
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [&] { return generation_ != seen && loop_ != nullptr; });
+      seen = generation_;
+      Loop& loop = *loop_;
+      ++loop.inside;
+      lock.unlock();
+      std::size_t done = take(loop);
+      lock.lock();
+      loop.ended += done;
+      --loop.inside;
+      if (loop.ended == loop.chunks && loop.inside == 0) ended_.notify_all();
+    }
+  }
+
+  std::vector<std::thread> threads_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::condition_variable ended_;
+  Loop* loop_ = nullptr;
+  std::size_t generation_ = 0;
+};
+
+// Made at the first large loop and never destroyed: the workers wait to the process's end.
+Pool& pool() {
+  static Pool* made = new Pool(usableCores() - 1);
+  return *made;
+}
+
+thread_local bool inChunk = false;
+
+}  // namespace
+
+std::size_t threads() {
+  static const std::size_t cores = usableCores();
+  return inChunk ? 1 : cores;
+}
+
+void forEachChunk(std::size_t chunks, const std::function<void(std::size_t)>& work) {
+  if (chunks == 0) return;
+  // A loop inside a chunk, or on one core, runs where it is.
+  if (chunks == 1 || threads() == 1) {
+    for (std::size_t c = 0; c < chunks; ++c) work(c);
+    return;
+  }
+  pool().run(chunks, [&](std::size_t c) {
+    bool outer = inChunk;
+    inChunk = true;
+    try {
+      work(c);
+    } catch (...) {
+      inChunk = outer;
+      throw;
+    }
+    inChunk = outer;
+  });
+}
+
+}  // namespace thread_pool
