@@ -77,7 +77,8 @@ int run(const Options& options) {
   out() << terminal_messages::kBanner;
   if (std::optional<int> status = runFiles(options.files, session, /*atTerminal=*/true))
     return *status;
-  return runLines(input, session, /*atTerminal=*/true);
+  int status = runLines(input, session, /*atTerminal=*/true);
+  return input.failed() ? 1 : status;
 }
 
 // How the command line ends the run before it starts, if it does.

@@ -20,6 +20,7 @@
 #include "app/typed_text.h"
 #include "parser/tokenizer.h"
 #include "table/cancellation.h"
+#include "table/messages.h"
 #include "table/output.h"
 
 namespace {
@@ -197,6 +198,10 @@ std::optional<std::string_view> TerminalInput::next() {
     echoControlCharacters(false);
     if (text == nullptr || count <= 0) {
       out() << '\n';  // the editor echoed ^D; the shell's prompt gets a line of its own
+      if (failed()) {
+        out().flush();
+        reportOnStandardError(messages::kInputUnreadable, readError_);
+      }
       return std::nullopt;
     }
     if (lineDropped_) continue;
@@ -306,6 +311,7 @@ int TerminalInput::readCharacter(editline* el, wchar_t* character) {
     }
     if (n < 0) {
       if (errno == EINTR) continue;
+      of(el).readError_ = errno;
       return -1;
     }
     decoder.add(byte);

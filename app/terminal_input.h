@@ -34,8 +34,10 @@ class TerminalInput : public LineSource {
   // Flushes the program's output, shows the prompt at the start of a line and returns the line
   // typed, without its line feed, valid until the next call. A blank line is not returned: it
   // gets a fresh prompt. Empty at Ctrl-D on an empty line, at the end of input and on a read
-  // error.
+  // error, which is told on standard error.
   std::optional<std::string_view> next() override;
+  // True when the input ended in a read error.
+  bool failed() const { return readError_ != 0; }
 
  private:
   static unsigned char completeWord(editline* el, int key);
@@ -51,5 +53,6 @@ class TerminalInput : public LineSource {
   std::optional<HistoryFile> historyFile_;
   KeyDecoder decoder_;
   bool lineDropped_ = false;
+  int readError_ = 0;
   std::string line_;
 };

@@ -5,50 +5,14 @@ by one (the undo record), CREATE TABLE with every column in its key, a projectio
 column by name, and the hint for an unknown long name among many long stored ones."""
 
 import os
-import pty
-import select
 import time
 
-from hostile import PROGRAM, PROMPT, SANITIZED, CaseFailure, case, finish, run, scratch
+from hostile import SANITIZED, Terminal, case, finish, run, scratch
 
 # Four times the size may cost four times as much, and some more for the noise of a busy
 # machine; sixteen times is what the square costs.
 RATIO = 8
 SLACK = 0.3 if SANITIZED else 0.1
-
-
-class Terminal:
-    """The program at a pseudo-terminal, in `directory`."""
-
-    def __init__(self, directory):
-        self.pid, self.fd = pty.fork()
-        if self.pid == 0:
-            os.chdir(directory)
-            os.execv(PROGRAM, [PROGRAM])
-        self.answer()
-
-    def answer(self, limit=120):
-        """Waits for the next prompt; what came before it."""
-        seen, deadline = b"", time.monotonic() + limit
-        while not seen.endswith(PROMPT):
-            ready, _, _ = select.select([self.fd], [], [], deadline - time.monotonic())
-            if not ready:
-                raise CaseFailure(f"no prompt after {limit} s")
-            seen += os.read(self.fd, 1 << 20)
-            seen = seen[-(1 << 16):]
-        return seen
-
-    def timed(self, line):
-        start = time.monotonic()
-        os.write(self.fd, line + b"\n")
-        self.answer()
-        return time.monotonic() - start
-
-    def close(self):
-        # The first EXIT of a run with unsaved statements is held back with a warning.
-        os.write(self.fd, b"EXIT ;\nEXIT ;\n")
-        os.waitpid(self.pid, 0)
-        os.close(self.fd)
 
 
 def at_terminal(files, *lines):

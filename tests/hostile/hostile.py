@@ -10,6 +10,8 @@ run none)."""
 
 import contextlib
 import os
+import pty
+import select
 import shutil
 import subprocess
 import sys
@@ -213,6 +215,44 @@ FOOD = display(b"Food",
                (b"Breakfast", b"VARCHAR(20)", [b"Pancakes", b"Waffles", b"Biscuits"]),
                (b"Lunch", b"VARCHAR(20)", [b"Turkey Sandwich", b"Caesar Salad", b"Pizza"]),
                (b"Dinner", b"VARCHAR(20)", [b"Steak", b"Shrimp", b"Ribs"]))
+
+class Terminal:
+    """The program at a pseudo-terminal, in `directory`, with `env` added to its environment;
+    its standard error goes to the terminal too."""
+
+    def __init__(self, directory, env=None):
+        self.pid, self.fd = pty.fork()
+        if self.pid == 0:
+            os.chdir(directory)
+            os.execve(PROGRAM, [PROGRAM], {**os.environ, "HOME": directory, **(env or {})})
+        self.answer()
+
+    def answer(self, limit=120):
+        """Waits for the next prompt; what came before it."""
+        seen, deadline = b"", time.monotonic() + limit
+        while not seen.endswith(PROMPT):
+            ready, _, _ = select.select([self.fd], [], [], deadline - time.monotonic())
+            if not ready:
+                raise CaseFailure(f"no prompt after {limit} s")
+            seen += os.read(self.fd, 1 << 20)
+            seen = seen[-(1 << 16):]
+        return seen
+
+    def timed(self, line):
+        start = time.monotonic()
+        os.write(self.fd, line + b"\n")
+        self.answer()
+        return time.monotonic() - start
+
+    def close(self):
+        """Ends the run, when it has not ended, and answers its exit status. The first EXIT of a
+        run with unsaved statements is held back with a warning."""
+        with contextlib.suppress(OSError):
+            os.write(self.fd, b"EXIT ;\nEXIT ;\n")
+        status = os.waitpid(self.pid, 0)[1]
+        os.close(self.fd)
+        return os.waitstatus_to_exitcode(status)
+
 
 _failures = []
 _ran = 0

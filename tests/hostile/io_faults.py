@@ -3,10 +3,12 @@ read ends the run with status 1 and a line on standard error, output that cannot
 (unless its reader went away) likewise at the end of the run, and a save file whose reading
 fails ends its OPEN with the open-failure message after the lines it replayed."""
 
+import contextlib
 import os
 import tempfile
 
-from hostile import CaseFailure, case, columns_shown, finish, run, with_faults
+from hostile import (CaseFailure, Terminal, case, columns_shown, finish, run, scratch,
+                     with_faults)
 
 UNREADABLE = b"relsh: standard input could not be read: Input/output error\n"
 UNWRITABLE = b"relsh: standard output could not be written: No space left on device\n"
@@ -44,6 +46,21 @@ def _():
                  statuses=(1,), stderr=UNWRITABLE)
     if result.stdout:
         raise CaseFailure("output reached the pipe")
+
+
+@case("a read error at a terminal ends the run with status 1 and says so")
+def _():
+    with scratch() as directory:
+        # The terminal is read a byte at a time: the 5th read is within the line typed.
+        terminal = Terminal(directory, with_faults("read,#0,5,EIO"))
+        os.write(terminal.fd, b"SHOW Food ;\n")
+        seen = b""
+        with contextlib.suppress(OSError):
+            while chunk := os.read(terminal.fd, 1 << 16):
+                seen += chunk
+        status = terminal.close()
+        if status != 1 or UNREADABLE.rstrip(b"\n") not in seen:
+            raise CaseFailure(f"exit status {status}, the terminal shows {seen[-200:]!r}")
 
 
 @case("a save file whose reading fails stops its replay with the open-failure message")
