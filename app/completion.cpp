@@ -5,6 +5,7 @@
 #include <cwchar>
 #include <initializer_list>
 
+#include "app/terminal_statements.h"
 #include "app/typed_text.h"
 #include "parser/statement_words.h"
 #include "parser/tokenizer.h"
@@ -17,13 +18,10 @@ using Words = std::vector<std::string_view>;
 // Fixed lists, made without allocating before the program starts.
 using WordList = std::initializer_list<std::string_view>;
 
-// The terminal's own statements that Tab offers besides the command words.
-const WordList kTerminalWords{"HELP",  "UNDO",    "MODE",  "TRACE", "TIMER",
-                              "PAGER", "EXPLAIN", "LATEX", "SQL",   "COMPARE"};
-
 Words statementWords() {
-  Words words(kTerminalWords);
+  Words words;
   for (const CommandWord& command : commandWords()) words.push_back(command.word);
+  for (const TerminalStatement& statement : terminalStatements()) words.push_back(statement.word);
   return words;
 }
 
