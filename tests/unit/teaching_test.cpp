@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 
 #include "app/terminal_statements.h"
 #include "capture.h"
 #include "engine/db_engine.h"
 #include "parser/session.h"
+#include "parser/sql_script.h"
+#include "scratch_directory.h"
 
 namespace {
 
@@ -154,6 +157,46 @@ TEST_F(TeachingTest, TheTerminalsStatementsStoreAndLogNothing) {
     EXPECT_FALSE(run(statement).empty()) << statement;
   EXPECT_EQ(engine_.relations().size(), relations);
   EXPECT_EQ(engine_.commands().size(), lines);
+}
+
+// What SQL has no statement for, and what relsh refuses, is a comment saying why; a key that
+// the tuples repeat is a comment too; after a fatal statement nothing more is run.
+TEST(SqlScriptTest, SaysInCommentsWhatIsNotTranslatedAndWhy) {
+  ScratchDirectory scratch;
+  std::string path = (scratch.path() / "file.txt").string();
+  std::ofstream(path) << "CREATE TABLE K ( a INTEGER ) PRIMARY KEY ( a ) ;\n"
+                         "INSERT INTO K VALUES FROM ( 1 ) ;\n"
+                         "INSERT INTO K VALUES FROM ( 1 ) ;\n"
+                         "CREATE TABLE U ( a INTEGER ) PRIMARY KEY ( a ) ;\n"
+                         "INSERT INTO U VALUES FROM ( 1 ) ;\n"
+                         "DELETE FROM K WHERE a = 1 ;\n"
+                         "INSERT INTO Zz VALUES FROM ( 1 ) ;\n"
+                         "K <- U ;\n"
+                         "X <- rename ( p , q ) K ;\n"
+                         "Y <- K ;\n";
+  DBEngine engine;
+  Session session(engine);
+  std::string script;
+  bool written = false;
+  script = captureOutput([&] { written = writeSqlScript(path, session); });
+  ASSERT_TRUE(written);
+  for (const char* expected : {
+           "CREATE TABLE \"K\" (\"tuple order\" INTEGER NOT NULL, \"a\" TEXT NOT NULL /* "
+           "INTEGER */ /* key (\"a\"): relsh holds tuples that repeat it */);\n",
+           "CREATE TABLE \"U\" (\"tuple order\" INTEGER NOT NULL, \"a\" TEXT NOT NULL /* "
+           "INTEGER */, PRIMARY KEY (\"a\"));\n",
+           "INSERT INTO \"K\" VALUES (2, '1');\n",
+           "-- DELETE FROM K WHERE a = 1 ;\n--   UPDATE and DELETE FROM change no data in relsh\n",
+           "-- INSERT INTO Zz VALUES FROM ( 1 ) ;\n--   relsh refuses it:\n"
+           "--   FAILURE TO FIND: could not locate a Relation with this name.\n",
+           "-- K <- U ;\n--   a relation named K is stored already",
+           "-- X <- rename ( p , q ) K ;\n--   relsh refuses it:\n"
+           "--   FAILURE TO RENAME: number of attributes do not match.\n"
+           "--   the replay stops at this statement: the lines after it are not run\n"
+           "-- Y <- K ;\n--   not run\n",
+       })
+    EXPECT_NE(script.find(expected), std::string::npos) << expected << "\nin\n" << script;
+  EXPECT_FALSE(writeSqlScript((scratch.path() / "none.txt").string(), session));
 }
 
 }  // namespace
