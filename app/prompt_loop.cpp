@@ -88,6 +88,24 @@ void sayWhereReplayed(Session& session, TerminalRun& run, const std::string& fil
   for (auto notice = stopped; notice != noticed.end(); ++notice) printHint(*notice);
 }
 
+// While it lives, each line a replay runs at a terminal is followed by its hints and where it
+// came from.
+class ReplayedLines {
+ public:
+  ReplayedLines(Session& session, TerminalRun* run) : session_(session) {
+    if (run == nullptr) return;
+    session.replayed = [&session, run](const std::string& file, std::size_t line, Outcome outcome) {
+      sayWhereReplayed(session, *run, file, line, outcome);
+    };
+  }
+  ~ReplayedLines() { session_.replayed = nullptr; }
+  ReplayedLines(const ReplayedLines&) = delete;
+  ReplayedLines& operator=(const ReplayedLines&) = delete;
+
+ private:
+  Session& session_;
+};
+
 // EXIT ; or Ctrl-D with statements that no SAVE has written: the first is held back, with how
 // many and how to keep them; the second in a row leaves.
 bool holdBackLeaving(Session& session, TerminalRun& run) {
@@ -135,10 +153,7 @@ std::optional<TerminalRun> terminalRun(Session& session, bool atTerminal) {
 int runLines(LineSource& input, Session& session, bool atTerminal) {
   std::optional<TerminalRun> run = terminalRun(session, atTerminal);
   TerminalRun* typed = run ? &*run : nullptr;
-  if (typed)
-    session.replayed = [&](const std::string& file, std::size_t line, Outcome outcome) {
-      sayWhereReplayed(session, *typed, file, line, outcome);
-    };
+  ReplayedLines replayed(session, typed);
   while (true) {
     std::optional<std::string_view> line = nextLine(input);
     if (!line) {
@@ -154,6 +169,7 @@ std::optional<int> runFiles(const std::vector<std::string>& files, Session& sess
                             bool atTerminal) {
   std::optional<TerminalRun> run = terminalRun(session, atTerminal);
   TerminalRun* typed = run ? &*run : nullptr;
+  ReplayedLines replayed(session, typed);
   for (const std::string& path : files) {
     Outcome outcome = runStatement(session, typed, path, [&] { return runReplay(session, path); });
     if (outcome == Outcome::kExit) return 0;
