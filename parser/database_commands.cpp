@@ -61,8 +61,8 @@ void noticeSaved(Session& session, std::string_view name, std::size_t statements
   });
   for (const auto& [relation, times] : made)
     if (times > engine.relations().countOf(relation))
-      session.notices().report([&] {
-        return notice::ClosedInFile{relation, path, std::string(name)};
+      session.notices().report([&, &closedName = relation] {
+        return notice::ClosedInFile{closedName, path, std::string(name)};
       });
 }
 
