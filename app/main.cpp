@@ -2,7 +2,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <new>
 #include <optional>
 #include <span>
 
@@ -17,7 +16,6 @@
 #include "engine/db_engine.h"
 #include "parser/session.h"
 #include "parser/sql_script.h"
-#include "table/failure.h"
 #include "table/messages.h"
 #include "table/output.h"
 
@@ -101,18 +99,16 @@ int main(int argc, char** argv) {
   makeRoomForDeepNesting();
   // A reader that goes away must not cut a script short before its SAVE: the output is dropped.
   signal(SIGPIPE, SIG_IGN);
-  int status = 1;
   // Memory that runs out outside any statement (the demonstration tables, the options) ends the
-  // run with the memory message, which costs no allocation.
-  try {
+  // run with the memory message, as within one.
+  int status = 1;
+  asStatement([&] {
     Options options;
     std::optional<int> answered = answerCommandLine(argc, argv, options);
     status = answered              ? *answered
              : options.sqlScriptOf ? writeSqlScript(*options.sqlScriptOf)
                                    : run(options);
-  } catch (const std::bad_alloc&) {
-    out() << OutOfMemory().message();
-  }
+  });
   out().flush();
   return out().failed() ? 1 : status;
 }

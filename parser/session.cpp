@@ -1,7 +1,5 @@
 #include "parser/session.h"
 
-#include <new>
-
 #include "parser/dispatch.h"
 #include "parser/replay.h"
 #include "table/cancellation.h"
@@ -23,27 +21,6 @@ void Session::display(const Relation& relation) {
 }
 
 namespace {
-
-// The one place a statement's failure becomes its outcome. Its message is printed, or given
-// to `message` when there is one.
-template <typename Work>
-Outcome asStatement(Work work, std::string* message = nullptr) {
-  auto report = [&](const StatementFailure& failure) {
-    if (message != nullptr)
-      *message = failure.message();
-    else
-      out() << failure.message();
-    return failure.kind();
-  };
-  try {
-    work();
-    return Outcome::kDone;
-  } catch (const StatementFailure& failure) {
-    return report(failure);
-  } catch (const std::bad_alloc&) {
-    return report(OutOfMemory());
-  }
-}
 
 Outcome runLine(Session& session, std::string_view line, std::string* failure) {
   return asStatement(

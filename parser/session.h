@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <functional>
+#include <new>
 #include <optional>
 #include <span>
 #include <string>
@@ -15,6 +16,7 @@
 #include "parser/tokenizer.h"
 #include "table/display_modes.h"
 #include "table/failure.h"
+#include "table/output.h"
 
 class Session;
 
@@ -90,6 +92,28 @@ class Session {
   ReplayStack replays_;
   std::span<const TerminalStatement> terminalStatements_;
 };
+
+// The one place a statement's failure, out of memory included, becomes its outcome; main runs
+// what comes before and after the statements through it too. The failure's message is printed,
+// or given to `message` when there is one.
+template <typename Work>
+Outcome asStatement(Work work, std::string* message = nullptr) {
+  auto report = [&](const StatementFailure& failure) {
+    if (message != nullptr)
+      *message = failure.message();
+    else
+      out() << failure.message();
+    return failure.kind();
+  };
+  try {
+    work();
+    return Outcome::kDone;
+  } catch (const StatementFailure& failure) {
+    return report(failure);
+  } catch (const std::bad_alloc&) {
+    return report(OutOfMemory());
+  }
+}
 
 // The statement boundary: logs `line`, tokenizes it and dispatches it in the session, and
 // answers how it ended. Whatever ends a statement early is caught here alone, out of memory
