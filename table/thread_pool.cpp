@@ -1,5 +1,6 @@
 #include "table/thread_pool.h"
 
+#include <malloc.h>
 #include <pthread.h>
 #include <sched.h>
 
@@ -40,12 +41,31 @@ class Pool {
     sigset_t before;
     sigfillset(&all);
     pthread_sigmask(SIG_BLOCK, &all, &before);
+    limitAddressSpace();
     for (std::size_t i = 0; i < workers; ++i) threads_.emplace_back([this] { serve(); });
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
   }
 
   std::size_t size() const { return threads_.size() + 1; }
 
+ private:
+  // A worker's stack and its own malloc arena are address space that a limit on it counts, as
+  // the memory budget does: a thread takes the stack limit in force for its stack (raised for
+  // deep nesting on the main thread, which alone recurses), and each arena reserves 64 MB. The
+  // workers get a small stack and share the main thread's arenas; the large buffers they fill
+  // are mapped on their own anyway.
+  static void limitAddressSpace() {
+    constexpr std::size_t kWorkerStack = std::size_t{1} << 20;
+    pthread_attr_t attributes;
+    if (pthread_getattr_default_np(&attributes) == 0) {
+      pthread_attr_setstacksize(&attributes, kWorkerStack);
+      pthread_setattr_default_np(&attributes);
+      pthread_attr_destroy(&attributes);
+    }
+    mallopt(M_ARENA_MAX, 1);
+  }
+
+ public:
   void run(std::size_t chunks, const std::function<void(std::size_t)>& work) {
     Loop loop;
     loop.work = &work;
