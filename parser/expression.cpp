@@ -127,8 +127,11 @@ class Evaluator {
       std::vector<std::string_view> skipped;
       Relation value = engine_.projection(std::vector<std::string_view>(names.begin(), names.end()),
                                           operand, &skipped);
+      // project ( Name, Year ): the glued comma, not a column Name, is the mistake.
+      std::optional<Notice> gluedNames = glued(names);
+      if (gluedNames) notices().report([&] { return gluedNames; });
       for (std::string_view name : skipped)
-        notices().report([&] { return notAColumn(name, operand); });
+        if (!gluedNames) notices().report([&] { return notAColumn(name, operand); });
       return value;
     });
   }

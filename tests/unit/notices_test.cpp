@@ -108,6 +108,7 @@ TEST_F(NoticesTest, EachMistakeIsNoticedWithWhatTheHintNames) {
       {"INSERT INTO S VALUES FROM ( 4 , \"Turkey Sandwich\" ) ;",
        {notice::BlankInTuple{"\"Turkey", "Sandwich\""}}},
       {"X20 <- project Id S ;", {notice::Form{"project"}}},
+      {"X20a <- project ( Id, Name ) S ;", {notice::GluedTokens{"Id, Name", "Id , Name"}}},
       {"X21 <- rename ( a ) S ;", {notice::RenameCount{1, "S", {"Id", "Name"}}}},
       {"X22 <- S - ( S * R ) ;",
        {notice::NotUnionCompatible{
