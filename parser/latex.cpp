@@ -3,77 +3,11 @@
 #include <algorithm>
 
 #include "engine/integer.h"
+#include "table/display_modes.h"
 
 namespace {
 
-// Text-mode escapes, so that no character of a name or a value means anything to LaTeX.
-std::string escaped(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '\\':
-        out += "\\textbackslash{}";
-        break;
-      case '{':
-        out += "\\{";
-        break;
-      case '}':
-        out += "\\}";
-        break;
-      case '$':
-        out += "\\$";
-        break;
-      case '&':
-        out += "\\&";
-        break;
-      case '#':
-        out += "\\#";
-        break;
-      case '%':
-        out += "\\%";
-        break;
-      case '_':
-        out += "\\_";
-        break;
-      case '^':
-        out += "\\textasciicircum{}";
-        break;
-      case '~':
-        out += "\\textasciitilde{}";
-        break;
-      case '<':
-        out += "\\textless{}";
-        break;
-      case '>':
-        out += "\\textgreater{}";
-        break;
-      case '|':
-        out += "\\textbar{}";
-        break;
-      case '"':
-        out += "\\textquotedbl{}";
-        break;
-      case '\'':
-        out += "\\textquotesingle{}";
-        break;
-      case '`':
-        out += "\\textasciigrave{}";
-        break;
-      case '-':
-        out += "-{}";
-        break;
-      default:
-        // A control character would end the document or mean nothing: shown as its code.
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
-          out += "\\textasciicircum{}" + std::to_string(static_cast<unsigned char>(c));
-        else
-          out += c;
-    }
-  }
-  return out;
-}
-
-std::string name(std::string_view text) { return "\\mbox{" + escaped(text) + "}"; }
+std::string name(std::string_view text) { return "\\mbox{" + latexEscaped(text) + "}"; }
 
 std::string list(const std::vector<std::string>& names) {
   std::string text;
@@ -97,7 +31,7 @@ std::string comparison(const PlanComparison& c) {
   else if (std::optional<std::int32_t> number = toInteger(c.literal); c.ordering && number)
     right = std::to_string(*number);
   else
-    right = "\\mbox{`" + escaped(c.literal) + "'}";
+    right = "\\mbox{`" + latexEscaped(c.literal) + "'}";
   return name(c.left) + " " + comparisonOperator(c.op) + " " + right;
 }
 

@@ -299,41 +299,63 @@ std::size_t renderedLines(const Relation& relation, DisplayMode mode) {
   return relation.tupleCount() + kAround[static_cast<std::size_t>(mode)];
 }
 
+namespace {
+
+// The text-mode form of a character that means something to LaTeX, or nullptr for one that
+// stands for itself.
+const char* latexForm(char c) {
+  switch (c) {
+    case '\\':
+      return "\\textbackslash{}";
+    case '{':
+      return "\\{";
+    case '}':
+      return "\\}";
+    case '$':
+      return "\\$";
+    case '&':
+      return "\\&";
+    case '#':
+      return "\\#";
+    case '%':
+      return "\\%";
+    case '_':
+      return "\\_";
+    case '^':
+      return "\\textasciicircum{}";
+    case '~':
+      return "\\textasciitilde{}";
+    case '<':
+      return "\\textless{}";
+    case '>':
+      return "\\textgreater{}";
+    case '|':
+      return "\\textbar{}";
+    case '"':
+      return "\\textquotedbl{}";
+    case '\'':
+      return "\\textquotesingle{}";
+    case '`':
+      return "\\textasciigrave{}";
+    case '-':
+      return "-{}";  // no ligature of two or three
+    default:
+      return nullptr;
+  }
+}
+
+}  // namespace
+
 std::string latexEscaped(std::string_view text) {
   std::string escaped;
   for (char c : text) {
-    switch (c) {
-      case '\\':
-        escaped += "\\textbackslash{}";
-        break;
-      case '~':
-        escaped += "\\textasciitilde{}";
-        break;
-      case '^':
-        escaped += "\\textasciicircum{}";
-        break;
-      case '<':
-        escaped += "\\textless{}";
-        break;
-      case '>':
-        escaped += "\\textgreater{}";
-        break;
-      case '|':
-        escaped += "\\textbar{}";
-        break;
-      case '&':
-      case '%':
-      case '$':
-      case '#':
-      case '_':
-      case '{':
-      case '}':
-        escaped += '\\';
-        escaped += c;
-        break;
-      default:
-        escaped += c;
-    }
+    if (const char* form = latexForm(c))
+      escaped += form;
+    else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+      // A control character would end the document or mean nothing: shown as its code.
+      escaped.append("\\textasciicircum{}").append(std::to_string(static_cast<unsigned char>(c)));
+    else
+      escaped += c;
   }
   return escaped;
 }
