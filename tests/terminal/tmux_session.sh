@@ -15,8 +15,8 @@ printf 'bind ^I ed-insert\nrelsh:bind ^I ed-insert\n' >"$work/.editrc"
 printf '%s\n' 'CREATE TABLE Early ( a INTEGER ) PRIMARY KEY ( a ) ;' 'show Early ;' \
   'CREATE TABLE Late ( a INTEGER ) PRIMARY KEY ( a ) ;' >"$work/replay.txt"
 
-# Large enough that an operator on them runs for seconds: A of 3000 tuples, Few of 400, Three
-# of 3, and Long, a replay of 300000 lines.
+# Large enough that an operator on them runs for a second or more on every core (B * B is 81
+# million tuples): A of 3000 tuples, Few of 400, Three of 3, and Long, a replay of 300000 lines.
 {
   echo 'CREATE TABLE A ( x INTEGER ) PRIMARY KEY ( x ) ;'
   echo 'CREATE TABLE Few ( y INTEGER ) PRIMARY KEY ( y ) ;'
@@ -209,7 +209,7 @@ cancel() {  # STATEMENT DELAY: runs the statement and presses Ctrl-C DELAY secon
 }
 # The display of a million tuples is more history than is worth reading each time.
 clear() { tm clear-history; }
-cancel 'P <- A * B ;' 0.2
+cancel 'P <- B * B ;' 0.2
 clear
 cancel 'SHOW M ;' 0.3
 clear
