@@ -42,7 +42,12 @@ class Pool {
     sigfillset(&all);
     pthread_sigmask(SIG_BLOCK, &all, &before);
     limitAddressSpace();
-    for (std::size_t i = 0; i < workers; ++i) threads_.emplace_back([this] { serve(); });
+    // A thread the system cannot start (no memory, a limit on threads) is one worker fewer.
+    try {
+      threads_.reserve(workers);
+      for (std::size_t i = 0; i < workers; ++i) threads_.emplace_back([this] { serve(); });
+    } catch (const std::exception&) {
+    }
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
   }
 
