@@ -36,7 +36,8 @@ void sayCancelled(Session& session) {
   out() << "^C\n";
   for (const Notice& notice : session.notices().take())
     if (const auto* stopped = std::get_if<notice::ReplayStopped>(&notice)) {
-      out() << terminal_messages::cancelledReplay(stopped->file, stopped->line);
+      out() << wrapped(terminal_messages::cancelledReplay(stopped->file, stopped->line),
+                       windowColumns());
       session.notices().take();
       return;
     }
@@ -113,7 +114,7 @@ bool holdBackLeaving(Session& session, TerminalRun& run) {
   if (unsaved == 0 || run.warnedOfUnsaved) return false;
   run.warnedOfUnsaved = true;
   if (!out().atLineStart()) out() << '\n';
-  out() << terminal_messages::unsavedStatements(unsaved);
+  out() << wrapped(terminal_messages::unsavedStatements(unsaved), windowColumns());
   return true;
 }
 
