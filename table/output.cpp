@@ -5,25 +5,17 @@
 
 #include <cerrno>
 #include <cstring>
-#include <new>
 
 #include "table/messages.h"
 
-Output::Output(int fd) : fd_(fd) {
-  try {
-    buffer_.reserve(2 * kSpillSize);
-  } catch (const std::bad_alloc&) {
-  }
-}
-
 void Output::flush() {
-  writeOut(buffer_);
-  buffer_.clear();
+  writeOut(std::string_view(buffer_.data(), used_));
+  used_ = 0;
 }
 
 Output& Output::spill(std::string_view text) {
   flush();
-  if (text.size() <= buffer_.capacity()) return *this << text;
+  if (text.size() <= buffer_.size()) return *this << text;
   writeOut(text);
   return *this;
 }

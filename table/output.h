@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <concepts>
 #include <string>
@@ -10,19 +12,19 @@
 // input and the program calls before it ends, so a script of a million lines costs no system
 // call per line. A large buffer is written out on its own, so a long display streams.
 //
-// The buffer is reserved once, when the output is made, and never grows: printing allocates
-// nothing, so that the want of memory can always be told.
+// The buffer is part of the output and never grows: printing allocates nothing, so that the want
+// of memory can always be told.
 class Output {
  public:
-  // Writes to `fd`, standard output unless told. Without memory for its buffer, it writes each
-  // text as it comes.
-  explicit Output(int fd = 1);
+  // Writes to `fd`, standard output unless told.
+  explicit Output(int fd = 1) : fd_(fd) {}
 
   Output& operator<<(std::string_view text) {
     if (muted_) return *this;
-    if (text.size() > buffer_.capacity() - buffer_.size()) return spill(text);
-    buffer_.append(text);
-    if (buffer_.size() >= kSpillSize) flush();
+    if (text.size() > buffer_.size() - used_) return spill(text);
+    std::copy(text.begin(), text.end(), buffer_.begin() + used_);
+    used_ += text.size();
+    if (used_ >= kSpillSize) flush();
     return *this;
   }
   Output& operator<<(char c) { return *this << std::string_view(&c, 1); }
@@ -53,7 +55,7 @@ class Output {
   }
   // True when nothing has been written yet or the last byte written is an end of line: a
   // prompt printed now starts a line of its own.
-  bool atLineStart() const { return (buffer_.empty() ? lastFlushed_ : buffer_.back()) == '\n'; }
+  bool atLineStart() const { return (used_ == 0 ? lastFlushed_ : buffer_[used_ - 1]) == '\n'; }
 
  private:
   static constexpr std::size_t kSpillSize = 1 << 16;
@@ -62,7 +64,8 @@ class Output {
   Output& spill(std::string_view text);
   void writeOut(std::string_view text);
   int fd_;
-  std::string buffer_;
+  std::array<char, 2 * kSpillSize> buffer_;
+  std::size_t used_ = 0;
   char lastFlushed_ = '\n';
   bool failed_ = false;
   std::size_t bytesWritten_ = 0;
