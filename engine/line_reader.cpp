@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <new>
 
 #include "engine/memory_budget.h"
 #include "table/failure.h"
@@ -67,10 +66,14 @@ bool LineReader::fill() {
 }
 
 void LineReader::dropBuffer() {
+  // A buffer grown by a long line is given back down to a block of the skip's size, which stays,
+  // so that reading on after a line given up for want of memory needs none. Shrinking that
+  // cannot get its smaller buffer keeps the larger one.
+  if (buffer_.capacity() > kKeptCapacity) {
+    buffer_.resize(kSkipBlockSize);
+    buffer_.shrink_to_fit();
+  }
   buffer_.clear();
-  // A buffer grown by a long line is given back; a small one stays, so that reading on after a
-  // line given up for want of memory needs none.
-  if (buffer_.capacity() > kKeptCapacity) buffer_.shrink_to_fit();
   begin_ = scanned_ = 0;
 }
 
@@ -89,11 +92,12 @@ void LineReader::skipRestOfLine() {
     }
     if (const void* feed = std::memchr(block, '\n', static_cast<std::size_t>(n))) {
       const char* rest = static_cast<const char*>(feed) + 1;
-      try {
-        buffer_.assign(rest, static_cast<std::size_t>(block + n - rest));
-      } catch (const std::bad_alloc&) {
+      std::size_t kept = static_cast<std::size_t>(block + n - rest);
+      if (kept > buffer_.capacity()) {
         ended_ = true;
         error_ = ENOMEM;
+      } else {
+        buffer_.assign(rest, kept);  // within the buffer: no allocation
       }
       return;
     }

@@ -53,12 +53,17 @@ class PodBuffer {
 
   // Room for `count` values in all; throws std::bad_alloc, changing nothing, when there is none.
   void reserve(std::size_t count) {
-    if (count <= capacity_) return;
-    if (count > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
+    if (!tryReserve(count)) throw std::bad_alloc();
+  }
+  // The same, false instead of throwing.
+  [[nodiscard]] bool tryReserve(std::size_t count) noexcept {
+    if (count <= capacity_) return true;
+    if (count > SIZE_MAX / sizeof(T)) return false;
     void* grown = std::realloc(data_, count * sizeof(T));
-    if (grown == nullptr) throw std::bad_alloc();
+    if (grown == nullptr) return false;
     data_ = static_cast<T*>(grown);
     capacity_ = count;
+    return true;
   }
   void append(const T* values, std::size_t count) {
     growFor(count);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <new>
 
 std::size_t ValueDictionary::hash(std::string_view value) {
   std::uint64_t h = 0xCBF29CE484222325ull ^ value.size();
@@ -10,29 +9,30 @@ std::size_t ValueDictionary::hash(std::string_view value) {
   return static_cast<std::size_t>(h ^ (h >> 29));
 }
 
+// Without memory the value stays text, which the column has made room for.
 bool ValueDictionary::makeRoom(std::size_t bytes) {
-  try {
-    if (bounds_.empty()) bounds_.push_back(0);
-    if (text_.size() + bytes > text_.capacity())
-      text_.reserve(std::max<std::size_t>(32, 2 * (text_.size() + bytes)));
-    if (bounds_.size() == bounds_.capacity())
-      bounds_.reserve(std::max<std::size_t>(8, 2 * bounds_.capacity()));
-    if (2 * (size() + 1) > slots_.size()) {
-      // Twice as many slots, every entry placed anew.
-      PodBuffer<std::uint16_t> grown;
-      grown.resize(std::max<std::size_t>(16, 2 * slots_.size()));
-      std::size_t mask = grown.size() - 1;
-      for (std::size_t c = 0; c < size(); ++c) {
-        std::size_t at = hash(entry(static_cast<std::uint8_t>(c))) & mask;
-        while (grown[at] != 0) at = (at + 1) & mask;
-        grown[at] = static_cast<std::uint16_t>(c + 1);
-      }
-      slots_ = std::move(grown);
+  if (text_.size() + bytes > text_.capacity() &&
+      !text_.tryReserve(std::max<std::size_t>(32, 2 * (text_.size() + bytes))))
+    return false;
+  // The first bound, 0, with the entry's own.
+  if (std::max<std::size_t>(bounds_.size(), 1) + 1 > bounds_.capacity() &&
+      !bounds_.tryReserve(std::max<std::size_t>(8, 2 * bounds_.capacity())))
+    return false;
+  if (bounds_.empty()) bounds_.push_back(0);
+  if (2 * (size() + 1) > slots_.size()) {
+    // Twice as many slots, every entry placed anew.
+    PodBuffer<std::uint16_t> grown;
+    if (!grown.tryReserve(std::max<std::size_t>(16, 2 * slots_.size()))) return false;
+    grown.resize(grown.capacity());
+    std::size_t mask = grown.size() - 1;
+    for (std::size_t c = 0; c < size(); ++c) {
+      std::size_t at = hash(entry(static_cast<std::uint8_t>(c))) & mask;
+      while (grown[at] != 0) at = (at + 1) & mask;
+      grown[at] = static_cast<std::uint16_t>(c + 1);
     }
-    return true;
-  } catch (const std::bad_alloc&) {
-    return false;  // the value stays text, which the column has made room for
+    slots_ = std::move(grown);
   }
+  return true;
 }
 
 bool ValueDictionary::code(std::string_view value, std::uint8_t& code, std::size_t codes) {
