@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cwchar>
-#include <initializer_list>
 
 #include "app/terminal_statements.h"
 #include "app/typed_text.h"
@@ -15,8 +14,6 @@
 namespace {
 
 using Words = std::vector<std::string_view>;
-// Fixed lists, made without allocating before the program starts.
-using WordList = std::initializer_list<std::string_view>;
 
 Words statementWords() {
   Words words;
@@ -26,8 +23,6 @@ Words statementWords() {
 }
 
 Words algebraWords() { return Words(kAlgebraWords.begin(), kAlgebraWords.end()); }
-const WordList kOtherWords{"TABLE", "INTO",    "VALUES", "FROM",  "RELATION",
-                           "SET",   "PRIMARY", "KEY",    "WHERE", "INTEGER"};
 
 // What may stand where the word is typed.
 struct Offer {
@@ -40,7 +35,7 @@ struct Offer {
 Offer anything() {
   Offer offer{statementWords(), true, true};
   offer.words.insert(offer.words.end(), kAlgebraWords.begin(), kAlgebraWords.end());
-  offer.words.insert(offer.words.end(), kOtherWords.begin(), kOtherWords.end());
+  offer.words.insert(offer.words.end(), kFormWords.begin(), kFormWords.end());
   return offer;
 }
 

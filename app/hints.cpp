@@ -49,7 +49,7 @@ std::string text(const CommandWordCase& n) {
 }
 
 std::string text(const AlgebraWordCase& n) {
-  return "select, project and rename are lower case: write " + n.word + ", not " + n.typed;
+  return listedAlgebraWords() + " are lower case: write " + n.word + ", not " + n.typed;
 }
 
 std::string text(const NotAStatement& n) {

@@ -34,5 +34,15 @@ std::string listedCommandWords() {
   return list;
 }
 
+std::string listedAlgebraWords() {
+  std::string list;
+  for (std::size_t i = 0; i < kAlgebraWords.size(); ++i)
+    list.append(i == 0                          ? ""
+                : i + 1 == kAlgebraWords.size() ? " and "
+                                                : ", ")
+        .append(kAlgebraWords[i]);
+  return list;
+}
+
 bool isAlgebraWord(std::string_view token) { return among(kAlgebraWords, token); }
 bool isOperator(std::string_view token) { return among(kOperators, token); }

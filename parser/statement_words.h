@@ -24,5 +24,10 @@ std::string listedCommandWords();
 
 inline constexpr std::array<std::string_view, 3> kAlgebraWords{"select", "project", "rename"};
 inline constexpr std::array<std::string_view, 3> kOperators{"+", "-", "*"};
+// The other words of the statements' forms, as CREATE TABLE and INSERT INTO write them.
+inline constexpr std::array<std::string_view, 10> kFormWords{
+    "TABLE", "INTO", "VALUES", "FROM", "RELATION", "SET", "PRIMARY", "KEY", "WHERE", "INTEGER"};
+// "select, project and rename".
+std::string listedAlgebraWords();
 bool isAlgebraWord(std::string_view token);
 bool isOperator(std::string_view token);
