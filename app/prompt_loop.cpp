@@ -122,7 +122,10 @@ bool holdBackLeaving(Session& session, TerminalRun& run) {
 template <typename Statement>
 Outcome runStatement(Session& session, TerminalRun* run, std::string_view quoted,
                      Statement statement) {
-  auto started = std::chrono::steady_clock::now();
+  // The clock is read only where TIMER ON ; can be in force: a piped load would spend a
+  // noticeable part of its time reading it.
+  bool timed = session.settings.timer || session.terminalStatementsAllowed;
+  auto started = timed ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
   session.waited = {};
   Outcome outcome = run ? runTyped(session, *run, quoted, statement) : statement();
   if (session.settings.timer) {

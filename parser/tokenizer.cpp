@@ -34,12 +34,20 @@ TokenList::Iterator& TokenList::Iterator::operator++() {
   return *this;
 }
 
+// One pass without branches on the bytes: a token starts wherever white space ends.
 TokenList::TokenList(std::string_view line) {
-  Iterator token(line.data(), line.data() + line.size());
-  const char* first = (*token).data();
-  const char* last = first;
-  for (; !(*token).empty(); ++token, ++count_) last = (*token).data() + (*token).size();
-  text_ = std::string_view(first, static_cast<std::size_t>(last - first));
+  const char* from = line.data();
+  const char* end = from + line.size();
+  while (from != end && isWhiteSpace(*from)) ++from;
+  const char* last = from;
+  bool white = true;
+  for (const char* at = from; at != end; ++at) {
+    bool now = isWhiteSpace(*at);
+    count_ += static_cast<std::size_t>(white && !now);
+    white = now;
+    last = now ? last : at + 1;
+  }
+  text_ = std::string_view(from, static_cast<std::size_t>(last - from));
 }
 
 std::string_view TokenList::back() const {
