@@ -182,10 +182,16 @@ void DBEngine::insertValues(std::string_view name, const Values& values) {
   for (const auto& value : values) bytes += static_cast<double>(std::string_view(value).size());
   // Every relation of the name is checked, noted and given room before any grows, so that a
   // refusal, or a shortage of memory, leaves them all as they were.
-  catalogue_.forEachNamed(name, [&](const Relation& relation) { askForGrowth(relation, bytes); });
+  std::size_t relations = 0;
+  catalogue_.forEachNamed(name, [&](const Relation& relation) {
+    askForGrowth(relation, bytes);
+    ++relations;
+  });
+  // A lone relation's insert makes its own room before it grows; no other can grow first.
+  bool roomFirst = relations > 1;
   catalogue_.forEachNamedSlot(name, [&](std::size_t slot, const Relation& relation) {
     journal_.growing(slot, relation);
-    catalogue_.change(slot, [&](Relation& room) { room.makeRoomFor(values); });
+    if (roomFirst) catalogue_.change(slot, [&](Relation& room) { room.makeRoomFor(values); });
   });
   catalogue_.forEachNamedSlot(name, [&](std::size_t slot, const Relation&) {
     catalogue_.change(slot, [&](Relation& relation) { relation.insertTuple(values); });
