@@ -52,7 +52,7 @@ inline constexpr std::string_view kHelpForms =
     "  SHOW R ;   SHOW expression ;   CLOSE R ;       CLOSE drops every R\n"
     "  SAVE name ;   OPEN name ;                      write, replay name.txt\n"
     "  EXIT ;   HELP ;   HELP word ;   UNDO ;          UNDO takes back the latest statement\n"
-    "  UPDATE R SET ... ;   DELETE FROM R ... ;       check their syntax, change nothing\n"
+    "  UPDATE R SET ... WHERE ... ;   DELETE FROM R ... ;   check syntax, change none\n"
     "Display: MODE table ; (columns, markdown, csv, latex)   TRACE OFF ;   TIMER ON ;\n"
     "  PAGER OFF ;   each ON or OFF; the word alone, as in MODE ;, says what is set\n"
     "Teaching: EXPLAIN [STEPS] expression ;   LATEX expression ;   SQL expression ;\n"

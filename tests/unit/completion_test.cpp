@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "app/terminal_messages.h"
+#include "app/terminal_statements.h"
+#include "parser/statement_words.h"
 #include "relations.h"
 
 namespace {
@@ -75,6 +78,24 @@ TEST_F(CompletionTest, OffersWhatTheStatementMakesPlain) {
 TEST_F(CompletionTest, ElsewhereOffersEveryWordAndName) {
   EXPECT_EQ(offered("CREATE TABLE T ( ", "S"),
             (Names{"SAVE", "SET", "SHOW", "SQL", "Sid", "Stock", "Students", "select"}));
+}
+
+// A word added to the word table must be offered by completion and named on HELP's screen.
+TEST_F(CompletionTest, OffersAndHelpNamesEveryWordOfTheTable) {
+  std::vector<std::string_view> words(kAlgebraWords.begin(), kAlgebraWords.end());
+  words.insert(words.end(), kFormWords.begin(), kFormWords.end());
+  for (const CommandWord& command : commandWords()) words.push_back(command.word);
+  for (const TerminalStatement& statement : terminalStatements()) words.push_back(statement.word);
+  TokenList help = tokenize(terminal_messages::kHelpForms);
+  auto named = [&](std::string_view word) {
+    return std::find(help.begin(), help.end(), word) != help.end();
+  };
+  for (std::string_view word : words) {
+    Names offers = offered("CREATE TABLE T ( ", word);
+    EXPECT_NE(std::find(offers.begin(), offers.end(), word), offers.end()) << word;
+    EXPECT_TRUE(named(word)) << word;
+  }
+  for (std::string_view op : kOperators) EXPECT_TRUE(named(op)) << op;
 }
 
 TEST(CandidateColumnsTest, ListsDownTheColumnsThatFitTheWidth) {
