@@ -9,7 +9,7 @@ namespace {
 // One option of the command line. An option with an argument names it in `argument`; `apply`
 // records it in the options. A new option is a row here and, where it needs one, a field of
 // Options: the usage text and the reading follow from the row.
-struct OptionSpec {
+struct OptionRow {
   char shortName;  // '\0' for none
   std::string_view longName;
   std::string_view argument;  // empty for a flag
@@ -29,7 +29,7 @@ void setMode(Options& options, std::string_view name) {
   if (!options.mode) refuse("unknown display mode", name, " (" + displayModeNames() + ")");
 }
 
-constexpr std::array<OptionSpec, 8> kOptions{{
+constexpr std::array<OptionRow, 8> kOptions{{
     {'c', "", "TEXT", "run the statements of TEXT, one a line, and end",
      [](Options& o, std::string_view text) { o.command = std::string(text); }},
     {'x', "extended", "", "accept the terminal's own statements (HELP, MODE, ...) when piped",
@@ -47,15 +47,15 @@ constexpr std::array<OptionSpec, 8> kOptions{{
      [](Options& o, std::string_view) { o.action = Options::Action::kVersion; }},
 }};
 
-const OptionSpec* findShort(char name) {
-  for (const OptionSpec& spec : kOptions)
-    if (spec.shortName != '\0' && spec.shortName == name) return &spec;
+const OptionRow* findShort(char name) {
+  for (const OptionRow& row : kOptions)
+    if (row.shortName != '\0' && row.shortName == name) return &row;
   return nullptr;
 }
 
-const OptionSpec* findLong(std::string_view name) {
-  for (const OptionSpec& spec : kOptions)
-    if (!spec.longName.empty() && spec.longName == name) return &spec;
+const OptionRow* findLong(std::string_view name) {
+  for (const OptionRow& row : kOptions)
+    if (!row.longName.empty() && row.longName == name) return &row;
   return nullptr;
 }
 
@@ -86,30 +86,30 @@ class Reader {
     std::string_view body = argument.substr(2);
     std::size_t equals = body.find('=');
     std::string_view name = body.substr(0, equals);
-    const OptionSpec* spec = findLong(name);
-    if (spec == nullptr) refuse("unknown option", argument.substr(0, 2 + name.size()));
+    const OptionRow* row = findLong(name);
+    if (row == nullptr) refuse("unknown option", argument.substr(0, 2 + name.size()));
     std::string option = "--" + std::string(name);
-    if (spec->argument.empty()) {
+    if (row->argument.empty()) {
       if (equals != std::string_view::npos) refuse("no argument is taken by option", option);
-      return spec->apply(options_, {});
+      return row->apply(options_, {});
     }
-    if (equals != std::string_view::npos) return spec->apply(options_, body.substr(equals + 1));
-    spec->apply(options_, takeArgument(option));
+    if (equals != std::string_view::npos) return row->apply(options_, body.substr(equals + 1));
+    row->apply(options_, takeArgument(option));
   }
 
   // -x, -xc TEXT, -cTEXT
   void readShorts(std::string_view argument) {
     for (std::size_t i = 1; i < argument.size(); ++i) {
-      const OptionSpec* spec = findShort(argument[i]);
+      const OptionRow* row = findShort(argument[i]);
       std::string option{'-', argument[i]};
-      if (spec == nullptr) refuse("unknown option", option);
-      if (spec->argument.empty()) {
-        spec->apply(options_, {});
+      if (row == nullptr) refuse("unknown option", option);
+      if (row->argument.empty()) {
+        row->apply(options_, {});
         if (options_.action != Options::Action::kRun) return;
         continue;
       }
-      if (i + 1 < argument.size()) return spec->apply(options_, argument.substr(i + 1));
-      return spec->apply(options_, takeArgument(option));
+      if (i + 1 < argument.size()) return row->apply(options_, argument.substr(i + 1));
+      return row->apply(options_, takeArgument(option));
     }
   }
 
@@ -125,11 +125,11 @@ class Reader {
 };
 
 // "  -x, --extended  " and the like, padded to one width.
-std::string optionColumn(const OptionSpec& spec) {
-  std::string text = spec.shortName != '\0' ? std::string("  -") + spec.shortName : "    ";
-  if (!spec.longName.empty())
-    text.append(spec.shortName != '\0' ? ", --" : "  --").append(spec.longName);
-  if (!spec.argument.empty()) text.append(" ").append(spec.argument);
+std::string optionColumn(const OptionRow& row) {
+  std::string text = row.shortName != '\0' ? std::string("  -") + row.shortName : "    ";
+  if (!row.longName.empty())
+    text.append(row.shortName != '\0' ? ", --" : "  --").append(row.longName);
+  if (!row.argument.empty()) text.append(" ").append(row.argument);
   return text;
 }
 
@@ -144,12 +144,12 @@ std::string usageText() {
       "OPEN replays a save file, then the statements are read from the terminal or from\n"
       "standard input (with -c, from TEXT), one a line.\n\n";
   std::size_t width = 0;
-  for (const OptionSpec& spec : kOptions) width = std::max(width, optionColumn(spec).size());
+  for (const OptionRow& row : kOptions) width = std::max(width, optionColumn(row).size());
   auto line = [&](std::string column, std::string_view help) {
     column.resize(width + 2, ' ');
     text.append(column).append(help).append("\n");
   };
-  for (const OptionSpec& spec : kOptions) line(optionColumn(spec), spec.help);
+  for (const OptionRow& row : kOptions) line(optionColumn(row), row.help);
   line("  --", "end the options: the arguments after it are FILEs");
   text.append("\nThe display modes: ").append(displayModeNames()).append(".\n");
   text.append(

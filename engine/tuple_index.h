@@ -8,7 +8,7 @@
 #include "table/thread_pool.h"
 
 // A hash set of the tuples of one relation, held as their indices, so that union and difference
-// find a tuple in expected constant time and keep the order they are specified with. A slot is
+// find a tuple in expected constant time and keep the order they were added in. A slot is
 // 8 bytes, so that a table of millions of tuples stays as small as the cache allows.
 class TupleIndex {
  public:
