@@ -2,14 +2,13 @@
 
 #include <algorithm>
 #include <array>
-#include <cwchar>
 
 #include "app/terminal_statements.h"
-#include "app/typed_text.h"
 #include "parser/statement_words.h"
 #include "parser/tokenizer.h"
 #include "table/ascii_case.h"
 #include "table/display_modes.h"
+#include "table/text_width.h"
 
 namespace {
 
@@ -117,13 +116,6 @@ Offer offerFor(std::string_view before, std::string_view after, const Catalogue&
   if (n <= kInsertForm.size()) return Offer{{kInsertForm[n - 1]}};
   if (typed[5] == "RELATION") return inExpression(typed.after(6), after, catalogue);
   return Offer{};  // the values of a tuple
-}
-
-// How many columns of the screen the text takes.
-std::size_t displayWidth(std::string_view text) {
-  std::size_t width = 0;
-  for (wchar_t c : widen(text)) width += static_cast<std::size_t>(std::max(1, ::wcwidth(c)));
-  return width;
 }
 
 }  // namespace
