@@ -36,7 +36,10 @@ void insertLiteralTuple(TokenReader& tokens, const std::string& name, const Rela
     if (token == ")" || tokens.remaining() == 1)
       throw StatementRejected(messages::tooFewValues(name));
     bool quoted = token.front() == '"';
-    if (quoted && (token.size() == 1 || token.back() != '"') && tokens.remaining() > 1)
+    // "Rex", is a value glued to its comma, which the glued-token hint explains; "Caesar is one
+    // cut at a blank.
+    std::string_view unglued = token.substr(0, token.find_last_not_of(",)") + 1);
+    if (quoted && (unglued.size() == 1 || unglued.back() != '"') && tokens.remaining() > 1)
       session.notices().report([&] {
         return notice::BlankInTuple{std::string(token), std::string(tokens.peek(1))};
       });

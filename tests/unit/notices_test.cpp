@@ -96,6 +96,8 @@ TEST_F(NoticesTest, EachMistakeIsNoticedWithWhatTheHintNames) {
        {notice::GluedTokens{"( 3,\"c\" ) ;", "( 3 , \"c\" ) ;"}}},
       {"INSERT INTO S VALUES FROM (3 , \"c\") ;",
        {notice::GluedTokens{"(3 , \"c\") ;", "( 3 , \"c\" ) ;"}}},
+      {"INSERT INTO S VALUES FROM ( 3 , \"c\", ) ;",
+       {notice::GluedTokens{"( 3 , \"c\", ) ;", "( 3 , \"c\" , ) ;"}}},
       {"X16 <- select ( Name==\"a\" ) S ;", {notice::GluedTokens{"Name==\"a\"", "Name == \"a\""}}},
       {"X17 <- select ( Id>=\"1\" ) S ;", {notice::GluedTokens{"Id>=\"1\"", "Id >= \"1\""}}},
       {"X18 <- select ( Id == Id&& Name == \"a\" ) S ;",
