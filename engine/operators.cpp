@@ -86,14 +86,15 @@ std::optional<Relation> refusedAsIncompatible(const MemoryBudget& budget, const 
 
 }  // namespace
 
-// union: both operands' values, an index of every tuple of both, and for each tuple of the
+// union: both operands' values, an index of the first's tuples, and for each tuple of the
 // second its hash, a flag and a place in an index of those the first lacks.
 Relation setUnion(const MemoryBudget& budget, const Relation& first, const Relation& second) {
   if (std::optional<Relation> refused = refusedAsIncompatible(budget, first, second, "union"))
     return std::move(*refused);
   double tuples = static_cast<double>(first.tupleCount() + second.tupleCount());
   double seconds = static_cast<double>(second.tupleCount());
-  budget.ask({.bytes = first.storageBytes() + second.storageBytes() + kIndexBytesPerTuple * tuples +
+  budget.ask({.bytes = first.storageBytes() + second.storageBytes() +
+                       kIndexBytesPerTuple * static_cast<double>(first.tupleCount()) +
                        (8 + 1 + kIndexBytesPerTuple) * seconds,
               .tuples = tuples,
               .what = "union"});
@@ -103,7 +104,7 @@ Relation setUnion(const MemoryBudget& budget, const Relation& first, const Relat
   for (std::size_t j = 0; j < result.attributes().size(); ++j)
     result.attribute(j).reserve(first.tupleCount() + second.tupleCount(),
                                 first.attribute(j).valueBytes() + second.attribute(j).valueBytes());
-  TupleIndex seen(result, first.tupleCount() + second.tupleCount());
+  TupleIndex seen(result, first.tupleCount());
   seen.insertAll();
   // The second's tuples that the first lacks, found on every core; of those, the first of
   // equal ones in order.
@@ -114,9 +115,7 @@ Relation setUnion(const MemoryBudget& budget, const Relation& first, const Relat
     fresh[i] = !seen.contains(second, i, hash);
   });
   TupleIndex own(second, static_cast<std::size_t>(std::count(fresh.begin(), fresh.end(), 1)));
-  cancellation::forEachIndex(second.tupleCount(), [&](std::size_t i) {
-    if (fresh[i]) fresh[i] = own.insertIfAbsent(second, i, hashes[i], i);
-  });
+  own.insertFirstOfEqual(fresh, hashes);
   thread_pool::forEachPart(
       result.attributes().size(), result.attributes().size() * fresh.size(),
       [&](std::size_t j) { result.attribute(j).appendKept(second.attribute(j), fresh); });

@@ -1,6 +1,5 @@
 #include "engine/tuple_index.h"
 
-#include <sys/mman.h>
 #include <sys/random.h>
 #include <unistd.h>
 
@@ -70,17 +69,15 @@ TupleIndex::TupleIndex(const Relation& rows, std::size_t expectedTuples) : rows_
   allocate(std::bit_ceil(std::max<std::size_t>(16, expectedTuples * 2)));
 }
 
-// A table of millions of slots is probed at random: on huge pages the probes miss the TLB far
-// less. The advice must come before the slots are first touched.
+// Faulting in the tens of megabytes of a large table costs more than filling them: every core
+// takes a share. (Huge pages would spare the probes some TLB misses, but the kernel's making
+// them cost more than that spares.)
 void TupleIndex::allocate(std::size_t count) {
-  slots_.clear();
-  slots_.shrink_to_fit();
-  slots_.reserve(count);
-  constexpr std::uintptr_t kHugePage = 2 << 20;
-  auto begin = (reinterpret_cast<std::uintptr_t>(slots_.data()) + kHugePage - 1) & ~(kHugePage - 1);
-  auto end = (reinterpret_cast<std::uintptr_t>(slots_.data() + count)) & ~(kHugePage - 1);
-  if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-  slots_.assign(count, Slot{0, kEmpty});
+  slots_.reset();
+  slots_ = std::make_unique_for_overwrite<Slot[]>(count);
+  thread_pool::forEachRange(count, kGrain * 4, [&](std::size_t begin, std::size_t end) {
+    std::fill(slots_.get() + begin, slots_.get() + end, Slot{0, kEmpty});
+  });
   mask_ = count - 1;
 }
 
@@ -111,7 +108,7 @@ void TupleIndex::hashTuples(const Relation& relation, std::size_t begin, std::si
 
 bool TupleIndex::insertIfAbsent(const Relation& probe, std::size_t index, std::uint64_t hash,
                                 std::size_t row) {
-  if ((used_ + 1) * 2 > slots_.size()) grow();
+  if ((used_ + 1) * 2 > mask_ + 1) grow();
   std::uint32_t tag = tagOf(hash);
   std::size_t i = hash & mask_;
   // One row stands for all copies of a tuple: indexing every copy would make a run of equal
@@ -126,20 +123,19 @@ bool TupleIndex::insertIfAbsent(const Relation& probe, std::size_t index, std::u
 
 void TupleIndex::insertAll() {
   std::size_t count = rows_.tupleCount();
-  if ((used_ + count) * 2 > slots_.size()) {
+  if ((used_ + count) * 2 > mask_ + 1) {
     forEachHashed(rows_, [&](std::size_t i, std::uint64_t hash) { insert(i, hash); });
     return;
   }
-  std::atomic<std::size_t> placed{0};
-  thread_pool::forEachRange(count, kGrain, [&](std::size_t begin, std::size_t end) {
-    std::size_t mine = 0;
+  placeOnCores(count, [&](std::size_t begin, std::size_t end) {
+    std::size_t placed = 0;
     forEachHashedIn(rows_, begin, end,
-                    [&](std::size_t i, std::uint64_t hash) { mine += placeShared(i, hash); });
-    placed += mine;
+                    [&](std::size_t i, std::uint64_t hash) { placed += placeShared(i, hash); });
+    return placed;
   });
-  used_ += placed;
 }
 
+// Of equal tuples the lowest row stands for them all, whatever order the threads place them in.
 bool TupleIndex::placeShared(std::size_t row, std::uint64_t hash) {
   const Slot mine{tagOf(hash), static_cast<std::uint32_t>(row)};
   for (std::size_t i = hash & mask_;; i = (i + 1) & mask_) {
@@ -150,8 +146,35 @@ bool TupleIndex::placeShared(std::size_t row, std::uint64_t hash) {
       if (slot.compare_exchange_weak(seen, mine, std::memory_order_acq_rel,
                                      std::memory_order_acquire))
         return true;
-    if (seen.tag == mine.tag && rows_.tuplesEqual(seen.row, rows_, row)) return false;
+    if (seen.tag == mine.tag && rows_.tuplesEqual(seen.row, rows_, row)) {
+      // Only a lower row of the same tuple ever replaces a row.
+      while (seen.row > mine.row &&
+             !slot.compare_exchange_weak(seen, mine, std::memory_order_acq_rel,
+                                         std::memory_order_acquire)) {
+      }
+      return false;
+    }
   }
+}
+
+void TupleIndex::insertFirstOfEqual(TupleMask& flags, const std::vector<std::uint64_t>& hashes) {
+  assert(used_ == 0 &&
+         2 * static_cast<std::size_t>(std::count(flags.begin(), flags.end(), 1)) <= mask_ + 1);
+  placeOnCores(flags.size(), [&](std::size_t begin, std::size_t end) {
+    std::size_t placed = 0;
+    cancellation::forEachIndex(end - begin, [&](std::size_t i) {
+      if (flags[begin + i]) placed += placeShared(begin + i, hashes[begin + i]);
+    });
+    return placed;
+  });
+  // Each slot now holds the first of its tuple's rows.
+  std::fill(flags.begin(), flags.end(), 0);
+  thread_pool::forEachRange(mask_ + 1, kGrain * 4, [&](std::size_t begin, std::size_t end) {
+    cancellation::forEachIndex(end - begin, [&](std::size_t i) {
+      const Slot& slot = slots_[begin + i];
+      if (slot.row != kEmpty) flags[slot.row] = 1;
+    });
+  });
 }
 
 bool TupleIndex::contains(const Relation& probe, std::size_t index, std::uint64_t hash) const {
@@ -163,9 +186,10 @@ bool TupleIndex::contains(const Relation& probe, std::size_t index, std::uint64_
 
 // A slot keeps only half of its hash, so the tuples are hashed again to find their new places.
 void TupleIndex::grow() {
-  std::vector<Slot> old = std::move(slots_);
-  allocate(old.size() * 2);
+  std::unique_ptr<Slot[]> old = std::move(slots_);
+  std::size_t size = mask_ + 1;
+  allocate(size * 2);
   used_ = 0;
-  for (const Slot& slot : old)
-    if (slot.row != kEmpty) insert(slot.row, hashTuple(rows_, slot.row));
+  for (std::size_t i = 0; i < size; ++i)
+    if (old[i].row != kEmpty) insert(old[i].row, hashTuple(rows_, old[i].row));
 }

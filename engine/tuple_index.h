@@ -1,6 +1,8 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "table/cancellation.h"
@@ -48,8 +50,12 @@ class TupleIndex {
   bool insertIfAbsent(const Relation& probe, std::size_t index, std::uint64_t hash,
                       std::size_t row);
   // Inserts every tuple the relation holds now, on every core when the index has room for them
-  // all; which of equal tuples stands for them may vary.
+  // all; the first of equal tuples stands for them.
   void insertAll();
+  // REQUIRES: nothing indexed yet, and room for every flagged tuple without growing. Indexes the
+  // tuples of the indexed relation whose flag is set, on every core, `hashes` holding each
+  // one's hash; then leaves set only the flag of the first of each set of equal tuples.
+  void insertFirstOfEqual(TupleMask& flags, const std::vector<std::uint64_t>& hashes);
   // True when an indexed tuple equals tuple `index` of `probe`, whose hash is `hash`.
   bool contains(const Relation& probe, std::size_t index, std::uint64_t hash) const;
 
@@ -64,15 +70,27 @@ class TupleIndex {
   void prefetch(std::uint64_t hash) const { __builtin_prefetch(&slots_[hash & mask_]); }
   void allocate(std::size_t count);
   // insertIfAbsent of a row of the indexed relation while other threads place rows too, in an
-  // index that does not grow; true when it was placed.
+  // index that does not grow; true when it took a free slot.
   bool placeShared(std::size_t row, std::uint64_t hash);
+  // Calls placeRange(begin, end) over ranges of [0, count) on every core, each telling how many
+  // rows it placed.
+  template <typename PlaceRange>
+  void placeOnCores(std::size_t count, PlaceRange placeRange);
   void grow();
 
   const Relation& rows_;
-  std::vector<Slot> slots_;
+  std::unique_ptr<Slot[]> slots_;
   std::size_t mask_ = 0;
   std::size_t used_ = 0;
 };
+
+template <typename PlaceRange>
+void TupleIndex::placeOnCores(std::size_t count, PlaceRange placeRange) {
+  std::atomic<std::size_t> placed{0};
+  thread_pool::forEachRange(
+      count, kGrain, [&](std::size_t begin, std::size_t end) { placed += placeRange(begin, end); });
+  used_ += placed;
+}
 
 template <typename Use>
 void TupleIndex::forEachHashedIn(const Relation& relation, std::size_t begin, std::size_t end,
