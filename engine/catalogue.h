@@ -54,7 +54,13 @@ class Catalogue {
   // The same with each relation's slot: use(slot, relation). A change to a relation goes
   // through change(slot, ...).
   template <typename Use>
-  void forEachNamedSlot(std::string_view name, Use use) const;
+  void forEachNamedSlot(std::string_view name, Use use) const {
+    if (std::optional<std::size_t> first = firstSlot(name)) forEachSlotOfName(*first, use);
+  }
+  // The same from the relation in `slot` on: it, then each of its name added after it; the name
+  // is not looked up again.
+  template <typename Use>
+  void forEachSlotOfName(std::size_t slot, Use use) const;
   // Calls change(relation) on the relation in `slot`, and counts what it then takes.
   template <typename Change>
   void change(std::size_t slot, Change change);
@@ -187,9 +193,8 @@ void Catalogue::remove(std::string_view name, Taken taken) {
 }
 
 template <typename Use>
-void Catalogue::forEachNamedSlot(std::string_view name, Use use) const {
-  if (table_.empty()) return;
-  for (Index i = table_[entryFor(name, hashOf(name))].first; i != kNone; i = slots_[i].nextOfName)
+void Catalogue::forEachSlotOfName(std::size_t slot, Use use) const {
+  for (auto i = static_cast<Index>(slot); i != kNone; i = slots_[i].nextOfName)
     use(std::size_t{i}, std::as_const(slots_[i].relation));
 }
 

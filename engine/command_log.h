@@ -6,10 +6,13 @@
 #include <string_view>
 #include <vector>
 
+#include "table/pod_buffer.h"
+
 // Every statement line received, in order, for SAVE to write back byte for byte. Lines are kept
 // back to back in blocks, each followed by a line feed, so no line needs a view of its own. The
 // block being filled stays plain; a full block is sealed, compressed, which takes a log of
-// generated statements to a few per cent of its size.
+// generated statements to a few per cent of its size. A block is compressed on a thread of its
+// own while the next one fills, so that a long load does not wait for it.
 class CommandLog {
  public:
   CommandLog();
@@ -36,27 +39,37 @@ class CommandLog {
   void forEachLine(Use use) const;
 
  private:
+  // A block that could not be compressed (no memory for it) is kept plain.
   struct Sealed {
-    std::string compressed;
+    std::string plain;  // empty when the block is compressed: no block is empty
+    PodBuffer<char> compressed;
     std::size_t plainBytes;
     std::size_t lines;
   };
   struct Compressor;
+  struct Sealing;
   void seal();
-  // The plain text of a sealed block, decompressed into `scratch`.
+  // Waits for the block being compressed and files it with the sealed ones.
+  void settle();
+  // The plain text of a sealed block, decompressed into `scratch` where it is compressed.
   static std::string_view unseal(const Sealed& block, std::string& scratch);
+  // The plain text of the block being compressed, which its compression only reads.
+  const std::string& sealingText() const;
 
   std::vector<Sealed> sealed_;
-  std::size_t sealedLines_ = 0;
-  std::string open_;  // the block being filled
+  std::size_t sealedLines_ = 0;             // the block being compressed included
+  std::unique_ptr<Compressor> compressor_;  // made at the first seal; outlives sealing_
+  std::size_t compressorBytes_ = 0;         // as last measured, while no block is compressed
+  std::unique_ptr<Sealing> sealing_;        // the newest sealed block, while it is compressed
+  std::string open_;                        // the block being filled
   std::size_t openLines_ = 0;
-  std::unique_ptr<Compressor> compressor_;  // made at the first seal
 };
 
 template <typename Use>
 void CommandLog::forEachBlock(Use use) const {
   std::string scratch;
   for (const Sealed& block : sealed_) use(unseal(block, scratch));
+  if (sealing_) use(std::string_view(sealingText()));
   if (!open_.empty()) use(std::string_view(open_));
 }
 

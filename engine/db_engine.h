@@ -182,18 +182,20 @@ void DBEngine::insertValues(std::string_view name, const Values& values) {
   for (const auto& value : values) bytes += static_cast<double>(std::string_view(value).size());
   // Every relation of the name is checked, noted and given room before any grows, so that a
   // refusal, or a shortage of memory, leaves them all as they were.
+  std::optional<std::size_t> first = catalogue_.firstSlot(name);
+  if (!first) return;
   std::size_t relations = 0;
-  catalogue_.forEachNamed(name, [&](const Relation& relation) {
+  catalogue_.forEachSlotOfName(*first, [&](std::size_t, const Relation& relation) {
     askForGrowth(relation, bytes);
     ++relations;
   });
   // A lone relation's insert makes its own room before it grows; no other can grow first.
   bool roomFirst = relations > 1;
-  catalogue_.forEachNamedSlot(name, [&](std::size_t slot, const Relation& relation) {
+  catalogue_.forEachSlotOfName(*first, [&](std::size_t slot, const Relation& relation) {
     journal_.growing(slot, relation);
     if (roomFirst) catalogue_.change(slot, [&](Relation& room) { room.makeRoomFor(values); });
   });
-  catalogue_.forEachNamedSlot(name, [&](std::size_t slot, const Relation&) {
+  catalogue_.forEachSlotOfName(*first, [&](std::size_t slot, const Relation&) {
     catalogue_.change(slot, [&](Relation& relation) { relation.insertTuple(values); });
   });
 }

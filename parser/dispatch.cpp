@@ -48,8 +48,9 @@ std::optional<Notice> noFinalSemicolon(const TokenList& tokens) {
 }
 
 void dispatch(TokenList tokens, Session& session) {
+  std::string_view first = tokens.front();
   for (const CommandWord& command : commandWords()) {
-    if (tokens.front() != command.word) continue;
+    if (first != command.word) continue;
     if (session.settings.trace) out() << messages::kCommandEcho << command.word << '\n';
     command.handler(tokens.after(1), session);
     return;

@@ -38,7 +38,9 @@ void insertLiteralTuple(TokenReader& tokens, const std::string& name, const Rela
     bool quoted = token.front() == '"';
     // "Rex", is a value glued to its comma, which the glued-token hint explains; "Caesar is one
     // cut at a blank.
-    std::string_view unglued = token.substr(0, token.find_last_not_of(",)") + 1);
+    std::string_view unglued = token;
+    while (!unglued.empty() && (unglued.back() == ',' || unglued.back() == ')'))
+      unglued.remove_suffix(1);
     if (quoted && (unglued.size() == 1 || unglued.back() != '"') && tokens.remaining() > 1)
       session.notices().report([&] {
         return notice::BlankInTuple{std::string(token), std::string(tokens.peek(1))};

@@ -16,38 +16,24 @@ constexpr auto kWhiteSpace = [] {
 
 bool isWhiteSpace(char c) { return kWhiteSpace[static_cast<unsigned char>(c)]; }
 
-// The run of non-white characters at or after `from`; empty, at `end`, when there is none.
-std::string_view tokenAt(const char* from, const char* end) {
-  while (from != end && isWhiteSpace(*from)) ++from;
-  const char* last = from;
-  while (last != end && !isWhiteSpace(*last)) ++last;
-  return std::string_view(from, static_cast<std::size_t>(last - from));
-}
-
 }  // namespace
 
-TokenList::Iterator::Iterator(const char* from, const char* end)
-    : token_(tokenAt(from, end)), end_(end) {}
-
-TokenList::Iterator& TokenList::Iterator::operator++() {
-  token_ = tokenAt(token_.data() + token_.size(), end_);
-  return *this;
-}
-
-// One pass without branches on the bytes: a token starts wherever white space ends.
+// A token starts wherever white space ends: counted a word at a time, the byte before the line
+// read as white space.
 TokenList::TokenList(std::string_view line) {
   const char* from = line.data();
   const char* end = from + line.size();
-  while (from != end && isWhiteSpace(*from)) ++from;
-  const char* last = from;
-  bool white = true;
-  for (const char* at = from; at != end; ++at) {
-    bool now = isWhiteSpace(*at);
-    count_ += static_cast<std::size_t>(white && !now);
-    white = now;
-    last = now ? last : at + 1;
+  std::uint64_t whiteBefore = 0x80;  // the top bit of the byte before the word, in its first byte
+  for (std::size_t at = 0; at < line.size(); at += 8) {
+    std::uint64_t white = whiteBytes(wordAt(from + at, end));
+    // The starts' top bits, moved to the bottom of their bytes and summed into the top byte.
+    std::uint64_t starts = ~white & kTops & (white << 8 | whiteBefore);
+    count_ += static_cast<std::size_t>(((starts >> 7) * kOnes) >> 56);
+    whiteBefore = white >> 56;
   }
-  text_ = std::string_view(from, static_cast<std::size_t>(last - from));
+  while (from != end && isWhiteSpace(*from)) ++from;
+  while (end != from && isWhiteSpace(end[-1])) --end;
+  text_ = std::string_view(from, static_cast<std::size_t>(end - from));
 }
 
 std::string_view TokenList::back() const {

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <bit>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <string_view>
 
@@ -21,7 +24,10 @@ class TokenList {
     using iterator_category = std::forward_iterator_tag;
     Iterator() = default;
     std::string_view operator*() const { return token_; }
-    Iterator& operator++();
+    Iterator& operator++() {
+      token_ = tokenAt(token_.data() + token_.size(), end_);
+      return *this;
+    }
     Iterator operator++(int) {
       Iterator before = *this;
       ++*this;
@@ -31,7 +37,7 @@ class TokenList {
 
    private:
     friend class TokenList;
-    Iterator(const char* from, const char* end);
+    Iterator(const char* from, const char* end) : token_(tokenAt(from, end)), end_(end) {}
     std::string_view token_;  // empty at the end, where it points
     const char* end_ = nullptr;
   };
@@ -60,6 +66,52 @@ class TokenList {
 
  private:
   friend class TokenReader;
+  // Lines are read eight bytes at a time, as one word: tokens are short, and a byte at a time
+  // would test and branch for each.
+  static constexpr std::uint64_t kOnes = 0x0101010101010101;
+  static constexpr std::uint64_t kTops = 0x8080808080808080;
+  // The top bit of each byte of the result is set where that byte of `word` is white space: a
+  // blank, tab, line feed, vertical tab, form feed or carriage return.
+  static std::uint64_t whiteBytes(std::uint64_t word) {
+    std::uint64_t low = word & ~kTops;  // each byte below 0x80, so no sum below carries out of it
+    std::uint64_t from9 = low + (0x80 - 9) * kOnes;
+    std::uint64_t from14 = low + (0x80 - 14) * kOnes;
+    std::uint64_t notBlank = (low ^ (0x20 * kOnes)) + 0x7F * kOnes;
+    return ~word & ((from9 & ~from14) | ~notBlank) & kTops;
+  }
+  // The eight bytes from `at`, those at or past `end` read as blanks.
+  static std::uint64_t wordAt(const char* at, const char* end) {
+    std::uint64_t word = 0x20 * kOnes;
+    if (end - at >= 8)
+      std::memcpy(&word, at, 8);
+    else
+      std::memcpy(&word, at, static_cast<std::size_t>(end - at));
+    return word;
+  }
+  // The run of non-white characters at or after `from`; empty, at `end`, when there is none.
+  static std::string_view tokenAt(const char* from, const char* end) {
+    while (from != end) {
+      std::uint64_t starts = ~whiteBytes(wordAt(from, end)) & kTops;
+      if (starts != 0) {
+        from += std::countr_zero(starts) / 8;
+        break;
+      }
+      std::size_t left = static_cast<std::size_t>(end - from);
+      from += left < 8 ? left : 8;
+    }
+    const char* last = from;
+    while (last != end) {
+      std::uint64_t white = whiteBytes(wordAt(last, end));
+      if (white != 0) {
+        last +=
+            std::countr_zero(white) / 8;  // at `end` at the latest: the bytes past it are blanks
+        break;
+      }
+      last += 8;
+    }
+    return std::string_view(from, static_cast<std::size_t>(last - from));
+  }
+
   // REQUIRES: `text` holds exactly `count` tokens, from the first's start to the last's end.
   TokenList(std::string_view text, std::size_t count) : text_(text), count_(count) {}
   std::string_view text_;

@@ -22,6 +22,38 @@ std::size_t usableCores() {
   return static_cast<std::size_t>(std::max(1, CPU_COUNT(&set)));
 }
 
+// A thread's stack and its own malloc arena are address space that a limit on it counts, as the
+// memory budget does: a thread takes the stack limit in force for its stack (raised for deep
+// nesting on the main thread, which alone recurses), and each arena reserves 64 MB. The other
+// threads get a small stack and share the main thread's arenas; the large buffers they fill are
+// mapped on their own anyway.
+void limitAddressSpace() {
+  constexpr std::size_t kThreadStack = std::size_t{1} << 20;
+  pthread_attr_t attributes;
+  if (pthread_getattr_default_np(&attributes) == 0) {
+    pthread_attr_setstacksize(&attributes, kThreadStack);
+    pthread_setattr_default_np(&attributes);
+    pthread_attr_destroy(&attributes);
+  }
+  mallopt(M_ARENA_MAX, 1);
+}
+
+// A thread started with every signal blocked, which it inherits, so that a Ctrl-C reaches the
+// main thread.
+std::thread startThread(std::function<void()> run) {
+  static std::once_flag limited;
+  std::call_once(limited, limitAddressSpace);
+  sigset_t all;
+  sigset_t before;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, &before);
+  struct Restore {
+    sigset_t* mask;
+    ~Restore() { pthread_sigmask(SIG_SETMASK, mask, nullptr); }
+  } restore{&before};
+  return std::thread(std::move(run));
+}
+
 // One loop at a time: the chunks still to take, and how many have ended.
 struct Loop {
   const std::function<void(std::size_t)>* work = nullptr;
@@ -36,41 +68,17 @@ struct Loop {
 class Pool {
  public:
   explicit Pool(std::size_t workers) {
-    // Started with every signal blocked, which they inherit.
-    sigset_t all;
-    sigset_t before;
-    sigfillset(&all);
-    pthread_sigmask(SIG_BLOCK, &all, &before);
-    limitAddressSpace();
     // A thread the system cannot start (no memory, a limit on threads) is one worker fewer.
     try {
       threads_.reserve(workers);
-      for (std::size_t i = 0; i < workers; ++i) threads_.emplace_back([this] { serve(); });
+      for (std::size_t i = 0; i < workers; ++i)
+        threads_.push_back(startThread([this] { serve(); }));
     } catch (const std::exception&) {
     }
-    pthread_sigmask(SIG_SETMASK, &before, nullptr);
   }
 
   std::size_t size() const { return threads_.size() + 1; }
 
- private:
-  // A worker's stack and its own malloc arena are address space that a limit on it counts, as
-  // the memory budget does: a thread takes the stack limit in force for its stack (raised for
-  // deep nesting on the main thread, which alone recurses), and each arena reserves 64 MB. The
-  // workers get a small stack and share the main thread's arenas; the large buffers they fill
-  // are mapped on their own anyway.
-  static void limitAddressSpace() {
-    constexpr std::size_t kWorkerStack = std::size_t{1} << 20;
-    pthread_attr_t attributes;
-    if (pthread_getattr_default_np(&attributes) == 0) {
-      pthread_attr_setstacksize(&attributes, kWorkerStack);
-      pthread_setattr_default_np(&attributes);
-      pthread_attr_destroy(&attributes);
-    }
-    mallopt(M_ARENA_MAX, 1);
-  }
-
- public:
   void run(std::size_t chunks, const std::function<void(std::size_t)>& work) {
     Loop loop;
     loop.work = &work;
@@ -169,6 +177,18 @@ void forEachChunk(std::size_t chunks, const std::function<void(std::size_t)>& wo
     }
     inChunk = outer;
   });
+}
+
+Background::Background(std::function<void()> work) : work_(std::move(work)) {
+  if (threads() > 1) {
+    // A thread the system cannot start (no memory, a limit on threads) leaves it to the caller.
+    try {
+      thread_ = startThread([this] { work_(); });
+      return;
+    } catch (const std::exception&) {
+    }
+  }
+  work_();
 }
 
 }  // namespace thread_pool

@@ -41,6 +41,35 @@ TEST(TokenizerTest, SplitsAtWhiteSpaceOnly) {
   for (const Case& c : cases) EXPECT_EQ(tokensOf(c.line), c.tokens) << "line \"" << c.line << "\"";
 }
 
+// Lines are read eight bytes at a time: every byte, at every place of a word and next to a blank
+// or not, splits as white space alone does, and the count agrees with the tokens.
+TEST(TokenizerTest, EveryByteAtEveryPlaceOfAWord) {
+  auto split = [](std::string_view line) {
+    Tokens tokens;
+    std::string token;
+    for (char c : line) {
+      if (std::string_view(" \t\n\v\f\r").find(c) == std::string_view::npos) {
+        token += c;
+      } else if (!token.empty()) {
+        tokens.push_back(token);
+        token.clear();
+      }
+    }
+    if (!token.empty()) tokens.push_back(token);
+    return tokens;
+  };
+  for (int byte = 0; byte < 256; ++byte)
+    for (std::size_t at = 0; at < 17; ++at)
+      for (bool blankAfter : {false, true}) {
+        std::string line(18, 'x');
+        line[at] = static_cast<char>(byte);
+        if (blankAfter) line[at + 1] = ' ';
+        TokenList list = tokenize(line);
+        EXPECT_EQ(tokensOf(list), split(line)) << "byte " << byte << " at " << at;
+        EXPECT_EQ(list.size(), split(line).size()) << "byte " << byte << " at " << at;
+      }
+}
+
 TEST(TokenizerTest, ManyTokensOnOneLine) {
   std::string line;
   Tokens expected;
