@@ -1,3 +1,5 @@
+#include <array>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -29,8 +31,12 @@ std::string typeListing(const Relation& target) {
 // tuple -> { VALUE [","] } ")", one value a column: unquoted for INTEGER, quoted otherwise.
 void insertLiteralTuple(TokenReader& tokens, const std::string& name, const Relation& target,
                         Session& session) {
-  std::vector<std::string_view> values;
-  values.reserve(target.attributes().size());
+  // On the stack for the usual few columns: a load inserts millions of tuples.
+  std::size_t columns = target.attributes().size();
+  std::array<std::string_view, 16> few;
+  std::vector<std::string_view> many(columns > few.size() ? columns : 0);
+  std::span<std::string_view> values = many.empty() ? std::span(few).first(columns) : many;
+  auto value = values.begin();
   for (const Attribute& column : target.attributes()) {
     std::string_view token = tokens.peek();
     if (token == ")" || tokens.remaining() == 1)
@@ -47,10 +53,10 @@ void insertLiteralTuple(TokenReader& tokens, const std::string& name, const Rela
       });
     if (column.type() == "INTEGER") {
       if (quoted) typeMismatch("string", target, token, column, session.notices());
-      values.push_back(token);
+      *value++ = token;
     } else {
       if (!quoted) typeMismatch("integer", target, token, column, session.notices());
-      values.push_back(quotedValue(token));
+      *value++ = quotedValue(token);
     }
     tokens.read();
     tokens.accept(",");

@@ -15,6 +15,8 @@ class TokenReader {
   explicit TokenReader(const TokenList& tokens, std::size_t position = 0)
       : tokens_(tokens), next_(tokens.begin()), position_(0) {
     skip(position);
+    peeked_ = next_;
+    peekedAt_ = position_;
   }
 
   std::size_t remaining() const { return tokens_.size() - position_; }
@@ -24,12 +26,14 @@ class TokenReader {
   std::string_view peek(std::size_t ahead = 0) const {
     if (ahead >= remaining()) incomplete();
     if (ahead == 0) return *next_;
-    if (ahead < peekedAhead_) {
+    // The token looked at last stays where it is as reading moves on, until reading passes it.
+    std::size_t at = position_ + ahead;
+    if (peekedAt_ < position_ || peekedAt_ > at) {
       peeked_ = next_;
-      peekedAhead_ = 0;
+      peekedAt_ = position_;
     }
-    std::advance(peeked_, static_cast<std::ptrdiff_t>(ahead - peekedAhead_));
-    peekedAhead_ = ahead;
+    std::advance(peeked_, static_cast<std::ptrdiff_t>(at - peekedAt_));
+    peekedAt_ = at;
     return *peeked_;
   }
   // True when that token exists and is `text`.
@@ -74,12 +78,10 @@ class TokenReader {
   void skip(std::size_t count) {
     std::advance(next_, static_cast<std::ptrdiff_t>(count));
     position_ += count;
-    peeked_ = next_;
-    peekedAhead_ = 0;
   }
   TokenList tokens_;
   TokenList::Iterator next_;
   std::size_t position_;
-  mutable TokenList::Iterator peeked_;  // the token peekedAhead_ places after next_
-  mutable std::size_t peekedAhead_ = 0;
+  mutable TokenList::Iterator peeked_;  // token peekedAt_, when that is not before next_
+  mutable std::size_t peekedAt_ = 0;
 };

@@ -1,45 +1,38 @@
 #include "parser/tokenizer.h"
 
 #include <algorithm>
-#include <array>
 
 #include "table/messages.h"
 #include "table/output.h"
 
-namespace {
-
-constexpr auto kWhiteSpace = [] {
-  std::array<bool, 256> table{};
-  for (unsigned char c : {' ', '\t', '\n', '\v', '\f', '\r'}) table[c] = true;
-  return table;
-}();
-
-bool isWhiteSpace(char c) { return kWhiteSpace[static_cast<unsigned char>(c)]; }
-
-}  // namespace
-
-// A token starts wherever white space ends: counted a word at a time, the byte before the line
-// read as white space.
+// A token starts wherever white space ends, the byte before the line read as white space;
+// counted a word at a time while eight bytes are left.
 TokenList::TokenList(std::string_view line) {
   const char* from = line.data();
   const char* end = from + line.size();
   std::uint64_t whiteBefore = 0x80;  // the top bit of the byte before the word, in its first byte
-  for (std::size_t at = 0; at < line.size(); at += 8) {
-    std::uint64_t white = whiteBytes(wordAt(from + at, end));
+  const char* at = from;
+  for (; end - at >= 8; at += 8) {
+    std::uint64_t white = whiteBytes(wordAt(at));
     // The starts' top bits, moved to the bottom of their bytes and summed into the top byte.
     std::uint64_t starts = ~white & kTops & (white << 8 | whiteBefore);
     count_ += static_cast<std::size_t>(((starts >> 7) * kOnes) >> 56);
     whiteBefore = white >> 56;
   }
-  while (from != end && isWhiteSpace(*from)) ++from;
-  while (end != from && isWhiteSpace(end[-1])) --end;
+  for (bool wasWhite = whiteBefore != 0; at != end; ++at) {
+    bool white = isWhite(*at);
+    count_ += static_cast<std::size_t>(wasWhite && !white);
+    wasWhite = white;
+  }
+  while (from != end && isWhite(*from)) ++from;
+  while (end != from && isWhite(end[-1])) --end;
   text_ = std::string_view(from, static_cast<std::size_t>(end - from));
 }
 
 std::string_view TokenList::back() const {
   const char* end = text_.data() + text_.size();
   const char* first = end;
-  while (first != text_.data() && !isWhiteSpace(first[-1])) --first;
+  while (first != text_.data() && !isWhite(first[-1])) --first;
   return std::string_view(first, static_cast<std::size_t>(end - first));
 }
 

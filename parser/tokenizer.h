@@ -66,12 +66,13 @@ class TokenList {
 
  private:
   friend class TokenReader;
-  // Lines are read eight bytes at a time, as one word: tokens are short, and a byte at a time
-  // would test and branch for each.
+  // Lines are read eight bytes at a time, as one word, while eight are left: tokens are short,
+  // and a byte at a time would test and branch for each.
   static constexpr std::uint64_t kOnes = 0x0101010101010101;
   static constexpr std::uint64_t kTops = 0x8080808080808080;
-  // The top bit of each byte of the result is set where that byte of `word` is white space: a
-  // blank, tab, line feed, vertical tab, form feed or carriage return.
+  // A blank, tab, line feed, vertical tab, form feed or carriage return.
+  static bool isWhite(char c) { return c == ' ' || static_cast<unsigned char>(c - '\t') < 5; }
+  // The top bit of each byte of the result is set where that byte of `word` is white space.
   static std::uint64_t whiteBytes(std::uint64_t word) {
     std::uint64_t low = word & ~kTops;  // each byte below 0x80, so no sum below carries out of it
     std::uint64_t from9 = low + (0x80 - 9) * kOnes;
@@ -79,36 +80,46 @@ class TokenList {
     std::uint64_t notBlank = (low ^ (0x20 * kOnes)) + 0x7F * kOnes;
     return ~word & ((from9 & ~from14) | ~notBlank) & kTops;
   }
-  // The eight bytes from `at`, those at or past `end` read as blanks.
-  static std::uint64_t wordAt(const char* at, const char* end) {
-    std::uint64_t word = 0x20 * kOnes;
-    if (end - at >= 8)
-      std::memcpy(&word, at, 8);
-    else
-      std::memcpy(&word, at, static_cast<std::size_t>(end - at));
+  // REQUIRES: eight bytes from `at`.
+  static std::uint64_t wordAt(const char* at) {
+    std::uint64_t word;
+    std::memcpy(&word, at, sizeof word);
     return word;
   }
   // The run of non-white characters at or after `from`; empty, at `end`, when there is none.
   static std::string_view tokenAt(const char* from, const char* end) {
-    while (from != end) {
-      std::uint64_t starts = ~whiteBytes(wordAt(from, end)) & kTops;
+    // Most often the white space before the token and the token itself lie in one word.
+    if (end - from >= 8) {
+      std::uint64_t white = whiteBytes(wordAt(from));
+      std::uint64_t starts = ~white & kTops;
+      if (starts != 0) {
+        int skipped = std::countr_zero(starts) / 8;
+        std::uint64_t ends = white >> (8 * skipped);
+        if (ends != 0)
+          return std::string_view(from + skipped,
+                                  static_cast<std::size_t>(std::countr_zero(ends) / 8));
+      }
+    }
+    while (end - from >= 8) {
+      std::uint64_t starts = ~whiteBytes(wordAt(from)) & kTops;
       if (starts != 0) {
         from += std::countr_zero(starts) / 8;
         break;
       }
-      std::size_t left = static_cast<std::size_t>(end - from);
-      from += left < 8 ? left : 8;
+      from += 8;
     }
+    if (end - from < 8)
+      while (from != end && isWhite(*from)) ++from;
     const char* last = from;
-    while (last != end) {
-      std::uint64_t white = whiteBytes(wordAt(last, end));
+    while (end - last >= 8) {
+      std::uint64_t white = whiteBytes(wordAt(last));
       if (white != 0) {
-        last +=
-            std::countr_zero(white) / 8;  // at `end` at the latest: the bytes past it are blanks
-        break;
+        last += std::countr_zero(white) / 8;
+        return std::string_view(from, static_cast<std::size_t>(last - from));
       }
       last += 8;
     }
+    while (last != end && !isWhite(*last)) ++last;
     return std::string_view(from, static_cast<std::size_t>(last - from));
   }
 
