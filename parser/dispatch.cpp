@@ -67,7 +67,8 @@ void dispatch(TokenList tokens, Session& session) {
 }  // namespace
 
 void parse(std::string_view line, Session& session) {
-  TokenList tokens = tokenize(line);
+  TokenTable table;
+  TokenList tokens = tokenize(line, &table);
   if (session.watch) session.watch(tokens);
   const TerminalStatement* own = nullptr;
   if (!tokens.empty() && tokens.back() == ";") own = session.terminalStatement(tokens.front());

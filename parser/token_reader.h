@@ -54,6 +54,7 @@ class TokenReader {
   // Reads every token up to the next ")" and the ")" itself; returns those before it.
   TokenList readUntilClosed() {
     std::size_t first = position_;
+    TokenList::Iterator begin = next_;
     const char* from = (*next_).data();
     const char* to = from;
     while (peek() != ")") {
@@ -62,13 +63,9 @@ class TokenReader {
     }
     read();
     return TokenList(std::string_view(from, static_cast<std::size_t>(to - from)),
-                     position_ - 1 - first);
+                     position_ - 1 - first, begin);
   }
-  TokenList rest() const {
-    const char* from = (*next_).data();
-    const char* end = tokens_.text_.data() + tokens_.text_.size();
-    return TokenList(std::string_view(from, static_cast<std::size_t>(end - from)), remaining());
-  }
+  TokenList rest() const { return tokens_.from(next_, position_); }
 
   [[noreturn]] static void incomplete() {
     throw StatementRejected(std::string(messages::kIncomplete));

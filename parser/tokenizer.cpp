@@ -5,31 +5,56 @@
 #include "table/messages.h"
 #include "table/output.h"
 
-// A token starts wherever white space ends, the byte before the line read as white space;
-// counted a word at a time while eight bytes are left.
-TokenList::TokenList(std::string_view line) {
+// A token starts wherever white space ends, the byte before the line read as white space, and
+// ends where white space or the line begins again; found a word at a time while eight bytes are
+// left.
+TokenList::TokenList(std::string_view line, TokenTable* table) {
   const char* from = line.data();
   const char* end = from + line.size();
+  TokenTable::Bounds* listing = table ? table->bounds_.data() : nullptr;  // none once it is full
+  std::size_t listed = 0;
+  const char* begun = from;
+  auto ended = [&](const char* at) {
+    if (listed == TokenTable::kTokens) listing = nullptr;
+    if (listing) listing[listed++] = {begun, static_cast<std::size_t>(at - begun)};
+  };
   std::uint64_t whiteBefore = 0x80;  // the top bit of the byte before the word, in its first byte
   const char* at = from;
   for (; end - at >= 8; at += 8) {
     std::uint64_t white = whiteBytes(wordAt(at));
+    std::uint64_t before = white << 8 | whiteBefore;
+    std::uint64_t starts = ~white & kTops & before;
     // The starts' top bits, moved to the bottom of their bytes and summed into the top byte.
-    std::uint64_t starts = ~white & kTops & (white << 8 | whiteBefore);
     count_ += static_cast<std::size_t>(((starts >> 7) * kOnes) >> 56);
     whiteBefore = white >> 56;
+    if (!listing) continue;
+    for (std::uint64_t marks = starts | (white & ~before); marks != 0; marks &= marks - 1) {
+      int bit = std::countr_zero(marks);
+      if (starts >> bit & 1)
+        begun = at + bit / 8;
+      else
+        ended(at + bit / 8);
+    }
   }
-  for (bool wasWhite = whiteBefore != 0; at != end; ++at) {
+  bool wasWhite = whiteBefore != 0;
+  for (; at != end; ++at) {
     bool white = isWhite(*at);
     count_ += static_cast<std::size_t>(wasWhite && !white);
+    if (wasWhite && !white) begun = at;
+    if (!wasWhite && white) ended(at);
     wasWhite = white;
   }
+  if (!wasWhite) ended(end);
   while (from != end && isWhite(*from)) ++from;
   while (end != from && isWhite(end[-1])) --end;
   text_ = std::string_view(from, static_cast<std::size_t>(end - from));
+  if (!listing) return;
+  listing[listed] = {end, 0};
+  listed_ = listing;
 }
 
 std::string_view TokenList::back() const {
+  if (listed_) return listed_[count_ - 1].view();
   const char* end = text_.data() + text_.size();
   const char* first = end;
   while (first != text_.data() && !isWhite(first[-1])) --first;
@@ -37,6 +62,7 @@ std::string_view TokenList::back() const {
 }
 
 std::string_view TokenList::operator[](std::size_t index) const {
+  if (listed_) return listed_[index].view();
   if (!lastRead_ || index < lastIndex_) {
     last_ = begin();
     lastIndex_ = 0;
@@ -48,19 +74,25 @@ std::string_view TokenList::operator[](std::size_t index) const {
 }
 
 TokenList TokenList::after(std::size_t count) const {
+  if (listed_) return from(Iterator(listed_ + count), count);
   Iterator first = begin();
   std::advance(first, count);
-  const char* from = (*first).data();
-  return TokenList(
-      std::string_view(from, static_cast<std::size_t>(text_.data() + text_.size() - from)),
-      count_ - count);
+  return from(first, count);
+}
+
+TokenList TokenList::from(const Iterator& first, std::size_t index) const {
+  const char* end = text_.data() + text_.size();
+  // Past the last token, a listed one may be a token after this list's.
+  const char* begin = index == count_ ? end : (*first).data();
+  return TokenList(std::string_view(begin, static_cast<std::size_t>(end - begin)), count_ - index,
+                   first);
 }
 
 bool TokenList::operator==(const TokenList& other) const {
   return count_ == other.count_ && std::equal(begin(), end(), other.begin());
 }
 
-TokenList tokenize(std::string_view line) { return TokenList(line); }
+TokenList tokenize(std::string_view line, TokenTable* table) { return TokenList(line, table); }
 
 void displayTokenList(const TokenList& tokens) {
   out() << messages::kTokenListHeading;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -9,10 +10,28 @@
 
 class TokenReader;
 
+// Where each token of a line lies, found once as the line is tokenized, for a line of no more
+// tokens than it holds: its lists then read any token at once. It lives as long as the lists made
+// with it, a statement's.
+class TokenTable {
+ public:
+  static constexpr std::size_t kTokens = 64;
+
+ private:
+  friend class TokenList;
+  // Left unset until a line is tokenized: a table is made for every statement.
+  struct Bounds {
+    const char* data;
+    std::size_t size;
+    std::string_view view() const { return std::string_view(data, size); }
+  };
+  std::array<Bounds, kTokens + 1> bounds_;  // the last: empty, where the tokens end
+};
+
 // The tokens of one line, or of a run of them, left to right; each is a view into the line.
-// A list holds its text and its count only and finds each token as it is read, so a line of a
-// million one-byte tokens costs no memory beyond the line itself. A copy is a view of the same
-// tokens.
+// A list of a line with a table reads its tokens there; any other holds its text and its count
+// only and finds each token as it is read, so that a line of a million one-byte tokens costs no
+// memory beyond the line itself. A copy is a view of the same tokens.
 class TokenList {
  public:
   class Iterator {
@@ -25,7 +44,7 @@ class TokenList {
     Iterator() = default;
     std::string_view operator*() const { return token_; }
     Iterator& operator++() {
-      token_ = tokenAt(token_.data() + token_.size(), end_);
+      token_ = listed_ ? (++listed_)->view() : tokenAt(token_.data() + token_.size(), end_);
       return *this;
     }
     Iterator operator++(int) {
@@ -37,21 +56,28 @@ class TokenList {
 
    private:
     friend class TokenList;
+    friend class TokenReader;
     Iterator(const char* from, const char* end) : token_(tokenAt(from, end)), end_(end) {}
+    explicit Iterator(const TokenTable::Bounds* listed) : token_(listed->view()), listed_(listed) {}
     std::string_view token_;  // empty at the end, where it points
     const char* end_ = nullptr;
+    const TokenTable::Bounds* listed_ = nullptr;  // the token in its line's table
   };
 
   TokenList() = default;
   // The tokens of `line`, split at white space only: no character but white space separates
-  // tokens, and no quoting is known here.
-  explicit TokenList(std::string_view line);
+  // tokens, and no quoting is known here. With a table, where they lie is kept there when the
+  // line has no more tokens than it holds.
+  explicit TokenList(std::string_view line, TokenTable* table = nullptr);
 
   std::size_t size() const { return count_; }
   bool empty() const { return count_ == 0; }
-  Iterator begin() const { return Iterator(text_.data(), text_.data() + text_.size()); }
+  Iterator begin() const {
+    return listed_ ? Iterator(listed_) : Iterator(text_.data(), text_.data() + text_.size());
+  }
   Iterator end() const {
-    return Iterator(text_.data() + text_.size(), text_.data() + text_.size());
+    return listed_ ? Iterator(listed_ + count_)
+                   : Iterator(text_.data() + text_.size(), text_.data() + text_.size());
   }
   // REQUIRES: !empty().
   std::string_view front() const { return *begin(); }
@@ -123,16 +149,21 @@ class TokenList {
     return std::string_view(from, static_cast<std::size_t>(last - from));
   }
 
-  // REQUIRES: `text` holds exactly `count` tokens, from the first's start to the last's end.
-  TokenList(std::string_view text, std::size_t count) : text_(text), count_(count) {}
+  // REQUIRES: `text` holds exactly `count` tokens, from the first's start to the last's end;
+  // `first` is where the first is listed, or the line has no table.
+  TokenList(std::string_view text, std::size_t count, const Iterator& first)
+      : text_(text), count_(count), listed_(first.listed_) {}
+  // The tokens from `first`, token `index`, to the end.
+  TokenList from(const Iterator& first, std::size_t index) const;
   std::string_view text_;
   std::size_t count_ = 0;
+  const TokenTable::Bounds* listed_ = nullptr;  // the first token in its line's table
   mutable std::size_t lastIndex_ = 0;
   mutable Iterator last_;  // token lastIndex_, once one has been read by index
   mutable bool lastRead_ = false;
 };
 
-TokenList tokenize(std::string_view line);
+TokenList tokenize(std::string_view line, TokenTable* table = nullptr);
 void displayTokenList(const TokenList& tokens);
 
 // The value of a token that opens with a double quote: the text after that quote up to, not

@@ -14,7 +14,15 @@ namespace {
 using Tokens = std::vector<std::string>;
 
 Tokens tokensOf(const TokenList& list) { return Tokens(list.begin(), list.end()); }
-Tokens tokensOf(std::string_view line) { return tokensOf(tokenize(line)); }
+
+// A statement's line is tokenized with a table of where its tokens lie, any other without: every
+// check runs on both lists.
+template <typename Check>
+void bothWays(std::string_view line, Check check) {
+  check(tokenize(line));
+  TokenTable table;
+  check(tokenize(line, &table));
+}
 
 TEST(TokenizerTest, SplitsAtWhiteSpaceOnly) {
   struct Case {
@@ -38,7 +46,11 @@ TEST(TokenizerTest, SplitsAtWhiteSpaceOnly) {
       {std::string("a\0b c", 5), {std::string("a\0b", 3), "c"}},
       {"caf\xC3\xA9 \xA0x", {"caf\xC3\xA9", "\xA0x"}},
   };
-  for (const Case& c : cases) EXPECT_EQ(tokensOf(c.line), c.tokens) << "line \"" << c.line << "\"";
+  for (const Case& c : cases)
+    bothWays(c.line, [&](const TokenList& list) {
+      EXPECT_EQ(tokensOf(list), c.tokens) << "line \"" << c.line << "\"";
+      EXPECT_EQ(list.size(), c.tokens.size()) << "line \"" << c.line << "\"";
+    });
 }
 
 // Lines are read eight bytes at a time: every byte, at every place of a word and next to a blank
@@ -64,27 +76,39 @@ TEST(TokenizerTest, EveryByteAtEveryPlaceOfAWord) {
         std::string line(18, 'x');
         line[at] = static_cast<char>(byte);
         if (blankAfter) line[at + 1] = ' ';
-        TokenList list = tokenize(line);
-        EXPECT_EQ(tokensOf(list), split(line)) << "byte " << byte << " at " << at;
-        EXPECT_EQ(list.size(), split(line).size()) << "byte " << byte << " at " << at;
+        bothWays(line, [&](const TokenList& list) {
+          EXPECT_EQ(tokensOf(list), split(line)) << "byte " << byte << " at " << at;
+          EXPECT_EQ(list.size(), split(line).size()) << "byte " << byte << " at " << at;
+        });
       }
 }
 
+// Read from either end, from the middle and after a count, as the statement handlers do; a
+// table holds the tokens of the first lines, the others are found as they are read.
 TEST(TokenizerTest, ManyTokensOnOneLine) {
-  std::string line;
-  Tokens expected;
-  for (int i = 0; i < 5000; ++i) {
-    expected.push_back(numbered("t", i));
-    line += (i % 2 ? " \t" : " ") + expected.back();
+  for (std::size_t count :
+       {TokenTable::kTokens - 1, TokenTable::kTokens, TokenTable::kTokens + 1, std::size_t{5000}}) {
+    std::string line;
+    Tokens expected;
+    for (std::size_t i = 0; i < count; ++i) {
+      expected.push_back(numbered("t", static_cast<int>(i)));
+      line += (i % 2 ? " \t" : " ") + expected.back();
+    }
+    line += "  ";
+    bothWays(line, [&](const TokenList& list) {
+      EXPECT_EQ(tokensOf(list), expected);
+      EXPECT_EQ(list.size(), count);
+      EXPECT_EQ(list.back(), expected.back());
+      EXPECT_EQ(list[count / 2], expected[count / 2]);
+      EXPECT_EQ(list[3], expected[3]) << "back to the front after the middle";
+      TokenList last = list.after(count - 10);
+      EXPECT_EQ(tokensOf(last), Tokens(expected.end() - 10, expected.end()));
+      EXPECT_EQ(last.back(), expected.back());
+      EXPECT_EQ(last[1], expected[count - 9]);
+      EXPECT_TRUE(list.after(count).empty());
+      EXPECT_TRUE(last.after(10).empty());
+    });
   }
-  EXPECT_EQ(tokensOf(line), expected);
-  // Read from either end and from the middle, as the statement handlers do.
-  TokenList list = tokenize(line);
-  EXPECT_EQ(list.size(), expected.size());
-  EXPECT_EQ(list.back(), expected.back());
-  EXPECT_EQ(list[4321], expected[4321]);
-  EXPECT_EQ(tokensOf(list.after(4990)), Tokens(expected.end() - 10, expected.end()));
-  EXPECT_TRUE(list.after(5000).empty());
 }
 
 TEST(TokenizerTest, DisplayTokenListPrintsEachTokenOnItsOwnLine) {
@@ -166,23 +190,27 @@ TEST(QuotedValueTest, TakesTheTextUpToTheLastQuote) {
 }
 
 TEST(TokenReaderTest, ReadsFromTheFrontAndReportsWhatIsLeft) {
-  TokenList tokens = tokenize("( A , B ) ;");
-  TokenReader reader(tokens);
-  EXPECT_EQ(reader.remaining(), 6u);
-  EXPECT_TRUE(reader.nextIs("("));
-  EXPECT_TRUE(reader.nextIs("A", 1));
-  EXPECT_FALSE(reader.nextIs(";", 6));
-  EXPECT_FALSE(reader.accept("A"));
-  EXPECT_TRUE(reader.accept("("));
-  EXPECT_EQ(reader.peek(3), ")");
-  EXPECT_EQ(reader.read(), "A");
-  EXPECT_EQ(tokensOf(reader.readUntilClosed()), (Tokens{",", "B"}));
-  EXPECT_EQ(tokensOf(reader.rest()), (Tokens{";"}));
-  EXPECT_EQ(reader.read(), ";");
-  EXPECT_EQ(reader.remaining(), 0u);
-  EXPECT_TRUE(reader.rest().empty());
-  EXPECT_FALSE(reader.nextIs(";"));
-  EXPECT_FALSE(reader.accept(";"));
+  bothWays("( A , B ) ;", [](const TokenList& tokens) {
+    TokenReader reader(tokens);
+    EXPECT_EQ(reader.remaining(), 6u);
+    EXPECT_TRUE(reader.nextIs("("));
+    EXPECT_TRUE(reader.nextIs("A", 1));
+    EXPECT_FALSE(reader.nextIs(";", 6));
+    EXPECT_FALSE(reader.accept("A"));
+    EXPECT_TRUE(reader.accept("("));
+    EXPECT_EQ(reader.peek(3), ")");
+    EXPECT_EQ(reader.read(), "A");
+    TokenList closed = reader.readUntilClosed();
+    EXPECT_EQ(tokensOf(closed), (Tokens{",", "B"}));
+    EXPECT_EQ(closed.back(), "B") << "not the \")\" after it";
+    EXPECT_TRUE(closed.after(2).empty());
+    EXPECT_EQ(tokensOf(reader.rest()), (Tokens{";"}));
+    EXPECT_EQ(reader.read(), ";");
+    EXPECT_EQ(reader.remaining(), 0u);
+    EXPECT_TRUE(reader.rest().empty());
+    EXPECT_FALSE(reader.nextIs(";"));
+    EXPECT_FALSE(reader.accept(";"));
+  });
 }
 
 TEST(TokenReaderTest, ReadingPastTheLastTokenRejectsTheStatement) {
