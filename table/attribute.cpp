@@ -204,8 +204,100 @@ std::string Attribute::displayedType() const {
 
 void Attribute::display(Output& o) const {
   o << messages::kColumnRule << name() << '\n' << displayedType() << "\n\n";
-  forEachValue(count_, [&](std::size_t, std::string_view value) { o << value << '\n'; });
+  writeLines(o);
   o << messages::kColumnRule;
+}
+
+// Each group's lines are written in place in the output's buffer.
+void Attribute::writeLines(Output& o) const {
+  if (count_ == 0) return;
+  // Short values are copied in whole words, past their end into the room's slack.
+  constexpr std::size_t kSlack = 32;
+  static_assert(kGroupSize * (kLongestNarrow + 1) + kSlack <= Output::kRoom);
+  static_assert(Cell::kLongestPrefix <= 16 && ValueDictionary::kLongest <= kSlack);
+  const Values& values = *values_;
+  const char* dataEnd = values.data.data() + values.data.size();
+  // The dictionary's entries, each in a word of its own, copied at the first group of codes
+  // (here, since writing output allocates nothing).
+  char entries[ValueDictionary::kCodes][kSlack];
+  std::uint8_t entrySizes[ValueDictionary::kCodes];
+  bool copied = false;
+  // The prefix of the numbers last written, and while they run on one by one in up to 8 digits,
+  // the last one's digits in a word: adding one to the last digit then writes the next.
+  char prefix[16] = {};
+  std::string_view written;
+  bool running = false;
+  std::uint64_t last = 0;
+  std::uint64_t digits = 0;
+  std::size_t length = 0;
+  for (std::size_t g = 0; g * kGroupSize < count_; ++g) {
+    if (g % 256 == 0) cancellation::check();
+    const Group& group = values.groups[g];
+    std::size_t to = std::min(kGroupSize, count_ - g * kGroupSize);
+    if (group.kind() == kWide) {
+      const std::uint64_t* bounds = values.wide.data() + group.low();
+      for (std::size_t k = 0; k < to; ++k)
+        o << std::string_view(values.data.data() + bounds[k], bounds[k + 1] - bounds[k]) << '\n';
+      continue;
+    }
+    char* into = o.room(kGroupSize * (kLongestNarrow + 1) + kSlack);
+    if (group.kind() == kText) {
+      const char* at = values.data.data() + group.first;
+      for (std::size_t k = 0; k < to; ++k) {
+        std::size_t size = group.lengths[k];
+        if (size <= 16 && dataEnd - at >= 16)
+          std::memcpy(into, at, 16);
+        else if (size > 0)  // `at` may be no pointer
+          std::memcpy(into, at, size);
+        into[size] = '\n';
+        into += size + 1;
+        at += size;
+      }
+    } else if (group.kind() == kCodes) {
+      for (std::size_t c = 0; !copied && c < values.dictionary.size(); ++c) {
+        std::string_view entry = values.dictionary.entry(static_cast<std::uint8_t>(c));
+        if (!entry.empty()) std::memcpy(entries[c], entry.data(), entry.size());
+        entrySizes[c] = static_cast<std::uint8_t>(entry.size());
+      }
+      copied = true;
+      for (std::size_t k = 0; k < to; ++k) {
+        std::uint8_t code = group.lengths[k];
+        std::memcpy(into, entries[code], kSlack);
+        into[entrySizes[code]] = '\n';
+        into += entrySizes[code] + 1;
+      }
+    } else {
+      std::string_view entry = values.dictionary.entry(group.prefixCode());
+      if (entry.data() != written.data() || entry.size() != written.size()) {
+        if (!entry.empty()) std::memcpy(prefix, entry.data(), entry.size());
+        written = entry;
+        running = false;
+      }
+      for (std::size_t k = 0; k < to; ++k) {
+        std::uint64_t n = group.base() + group.lengths[k];
+        std::memcpy(into, prefix, sizeof prefix);
+        char* at = into + entry.size();
+        // A byte written then read again in a word waits for the write: the word is read back
+        // only when the digits were written anew.
+        if (running && n == last + 1 && (digits >> (8 * (length - 1))) != '9') {
+          digits += std::uint64_t{1} << (8 * (length - 1));
+          std::memcpy(at, &digits, sizeof digits);
+        } else {
+          length =
+              static_cast<std::size_t>(std::to_chars(at, at + Cell::kLongestDigits, n).ptr - at);
+          running = length <= sizeof digits;
+          if (running) {
+            std::memcpy(&digits, at, sizeof digits);
+            digits &= ~std::uint64_t{0} >> (8 * (sizeof digits - length));
+          }
+        }
+        last = n;
+        into = at + length;
+        *into++ = '\n';
+      }
+    }
+    o.wrote(into);
+  }
 }
 
 void Attribute::clearAllValues() {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <charconv>
 #include <concepts>
 #include <string>
@@ -28,6 +29,20 @@ class Output {
     return *this;
   }
   Output& operator<<(char c) { return *this << std::string_view(&c, 1); }
+  // REQUIRES: bytes <= kRoom. Where `bytes` may be written in place, then taken by wrote(end),
+  // end being where the writing stopped: long runs of short texts are written without a copy
+  // or a check each.
+  static constexpr std::size_t kRoom = 1 << 14;
+  char* room(std::size_t bytes) {
+    assert(bytes <= kRoom);
+    if (bytes > buffer_.size() - used_) flush();
+    return buffer_.data() + used_;
+  }
+  void wrote(const char* end) {
+    if (muted_) return;
+    used_ = static_cast<std::size_t>(end - buffer_.data());
+    if (used_ >= kSpillSize) flush();
+  }
   template <std::integral Number>
   requires(!std::same_as<Number, char> && !std::same_as<Number, bool>) Output& operator<<(
       Number number) {

@@ -327,6 +327,8 @@ TEST(AttributeTest, EveryValueReadsBackAsItCameWhicheverWayItsGroupHoldsIt) {
       numbered(twelve, 1, 1, 40),  // the longest prefix held as a number
       numbered(twelve + "q", 1, 1, 40),
       numbered("", 999999999999990, 1, 40),  // sixteen digits, then seventeen
+      numbered("", 99999990, 1, 40),         // eight digits, then nine
+      numbered("x", 9999990, 1, 40),
       repeated({"07", "00", "0", "-", "", "x007", "1e5x", "a1b2", "c3"}, 100),
       repeated({"c0", "c1", "c2"}, 100),
       repeated({"1", "2", "x", "3"}, 70),  // a word among numbers
@@ -350,6 +352,11 @@ TEST(AttributeTest, EveryValueReadsBackAsItCameWhicheverWayItsGroupHoldsIt) {
     attribute.forEachValue(
         values.size(), [&](std::size_t, std::string_view value) { walked.emplace_back(value); });
     EXPECT_EQ(walked, values) << "case " << c;
+    std::string lines;
+    for (const std::string& value : values) (lines += value) += '\n';
+    EXPECT_EQ(captureOutput([&] { attribute.display(); }),
+              "-------------\nA\nVARCHAR(20)\n\n" + lines + "-------------\n")
+        << "case " << c;
     EXPECT_EQ(Attribute(attribute).getValues(), values) << "case " << c << ", copied";
     // Kept and appended values are read as they are held, and gathered into new groups.
     for (std::size_t every : {1, 2, 3, 10}) {
