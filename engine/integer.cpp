@@ -5,13 +5,20 @@ namespace {
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isWhiteSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
+// Past the white space and the sign that begin `text`: where the digits would begin.
+std::size_t afterSign(std::string_view text, bool& negative) {
+  std::size_t i = 0;
+  while (i < text.size() && isWhiteSpace(text[i])) ++i;
+  negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  return i;
+}
+
 }  // namespace
 
 std::optional<std::int32_t> toInteger(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size() && isWhiteSpace(text[i])) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  bool negative;
+  std::size_t i = afterSign(text, negative);
   if (i == text.size() || !isDigit(text[i])) return std::nullopt;
   std::int64_t magnitude = 0;
   for (; i < text.size() && isDigit(text[i]); ++i) {
@@ -21,4 +28,12 @@ std::optional<std::int32_t> toInteger(std::string_view text) {
   std::int64_t value = negative ? -magnitude : magnitude;
   if (value > INT32_MAX) return std::nullopt;
   return static_cast<std::int32_t>(value);
+}
+
+// Digits right after the sign read on into the number's; anything else ends the reading, or
+// fails it, within the prefix.
+IntegerReading::IntegerReading(std::string_view prefix) {
+  if (afterSign(prefix, negative_) == prefix.size()) return;
+  signs_ = false;
+  fixed_ = toInteger(prefix);
 }

@@ -105,7 +105,15 @@ class Attribute {
   }
   // The same, but a value held as a number comes as number(i, its prefix, its number).
   template <typename Text, typename Number>
-  void forEachHeldIn(std::size_t begin, std::size_t end, Text text, Number number) const;
+  void forEachHeldIn(std::size_t begin, std::size_t end, Text text, Number number) const {
+    forEachEncodedIn(begin, end, text, number,
+                     [&](std::size_t i, std::uint8_t, std::string_view value) { text(i, value); });
+  }
+  // The same, and a value held as a code of the column's dictionary comes as code(i, the code,
+  // the value): a code stands for one value throughout the column.
+  template <typename Text, typename Number, typename Code>
+  void forEachEncodedIn(std::size_t begin, std::size_t end, Text text, Number number,
+                        Code code) const;
   // The bytes of the values as they came, however they are held.
   std::size_t valueBytes() const { return textBytes_; }
   // What the values take in memory: their bytes, their index and their dictionary.
@@ -270,8 +278,9 @@ class Attribute {
   std::unique_ptr<Values> values_;  // none while there have been no values
 };
 
-template <typename Text, typename Number>
-void Attribute::forEachHeldIn(std::size_t begin, std::size_t end, Text text, Number number) const {
+template <typename Text, typename Number, typename Code>
+void Attribute::forEachEncodedIn(std::size_t begin, std::size_t end, Text text, Number number,
+                                 Code code) const {
   if (begin >= end) return;
   const Values& values = *values_;
   for (std::size_t g = begin / kGroupSize, walked = 0; g * kGroupSize < end; ++g, ++walked) {
@@ -292,7 +301,7 @@ void Attribute::forEachHeldIn(std::size_t begin, std::size_t end, Text text, Num
         number(i + k, prefix, group.base() + group.lengths[k]);
     } else if (group.kind() == kCodes) {
       for (std::size_t k = from; k < to; ++k)
-        text(i + k, values.dictionary.entry(group.lengths[k]));
+        code(i + k, group.lengths[k], values.dictionary.entry(group.lengths[k]));
     } else {
       const std::uint64_t* bounds = values.wide.data() + group.low();
       for (std::size_t k = from; k < to; ++k)
