@@ -11,46 +11,42 @@
 TokenList::TokenList(std::string_view line, TokenTable* table) {
   const char* from = line.data();
   const char* end = from + line.size();
-  TokenTable::Bounds* listing = table ? table->bounds_.data() : nullptr;  // none once it is full
-  std::size_t listed = 0;
-  const char* begun = from;
-  auto ended = [&](const char* at) {
-    if (listed == TokenTable::kTokens) listing = nullptr;
-    if (listing) listing[listed++] = {begun, static_cast<std::size_t>(at - begun)};
-  };
+  TokenTable::Bounds* bounds = table ? table->bounds_.data() : nullptr;
+  std::size_t ends = 0;  // the tokens whose end is known
   std::uint64_t whiteBefore = 0x80;  // the top bit of the byte before the word, in its first byte
   const char* at = from;
   for (; end - at >= 8; at += 8) {
     std::uint64_t white = whiteBytes(wordAt(at));
     std::uint64_t before = white << 8 | whiteBefore;
     std::uint64_t starts = ~white & kTops & before;
-    // The starts' top bits, moved to the bottom of their bytes and summed into the top byte.
-    count_ += static_cast<std::size_t>(((starts >> 7) * kOnes) >> 56);
     whiteBefore = white >> 56;
-    if (!listing) continue;
-    for (std::uint64_t marks = starts | (white & ~before); marks != 0; marks &= marks - 1) {
-      int bit = std::countr_zero(marks);
-      if (starts >> bit & 1)
-        begun = at + bit / 8;
-      else
-        ended(at + bit / 8);
+    if (bounds) {
+      // Starts and ends alternate, so each goes to its token by a count of its own.
+      for (std::uint64_t s = starts; s != 0; s &= s - 1)
+        bounds[count_++].begin = at + std::countr_zero(s) / 8;
+      for (std::uint64_t e = white & ~before; e != 0; e &= e - 1)
+        bounds[ends++].end = at + std::countr_zero(e) / 8;
+      if (count_ > TokenTable::kTokens) bounds = nullptr;
+    } else {
+      // The starts' top bits, moved to the bottom of their bytes and summed into the top byte.
+      count_ += static_cast<std::size_t>(((starts >> 7) * kOnes) >> 56);
     }
   }
   bool wasWhite = whiteBefore != 0;
   for (; at != end; ++at) {
     bool white = isWhite(*at);
+    if (wasWhite && !white && bounds) bounds[count_].begin = at;
+    if (!wasWhite && white && bounds) bounds[ends++].end = at;
     count_ += static_cast<std::size_t>(wasWhite && !white);
-    if (wasWhite && !white) begun = at;
-    if (!wasWhite && white) ended(at);
     wasWhite = white;
   }
-  if (!wasWhite) ended(end);
+  if (!wasWhite && bounds) bounds[ends++].end = end;
   while (from != end && isWhite(*from)) ++from;
   while (end != from && isWhite(end[-1])) --end;
   text_ = std::string_view(from, static_cast<std::size_t>(end - from));
-  if (!listing) return;
-  listing[listed] = {end, 0};
-  listed_ = listing;
+  if (!bounds || count_ > TokenTable::kTokens) return;
+  bounds[count_] = {end, end};
+  listed_ = bounds;
 }
 
 std::string_view TokenList::back() const {

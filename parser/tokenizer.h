@@ -21,11 +21,15 @@ class TokenTable {
   friend class TokenList;
   // Left unset until a line is tokenized: a table is made for every statement.
   struct Bounds {
-    const char* data;
-    std::size_t size;
-    std::string_view view() const { return std::string_view(data, size); }
+    const char* begin;
+    const char* end;
+    std::string_view view() const {
+      return std::string_view(begin, static_cast<std::size_t>(end - begin));
+    }
   };
-  std::array<Bounds, kTokens + 1> bounds_;  // the last: empty, where the tokens end
+  // Room for the tokens a word may begin past kTokens, and an empty one where the tokens end.
+  static constexpr std::size_t kWordTokens = 4;
+  std::array<Bounds, kTokens + kWordTokens + 1> bounds_;
 };
 
 // The tokens of one line, or of a run of them, left to right; each is a view into the line.
