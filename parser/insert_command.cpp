@@ -33,7 +33,7 @@ void insertLiteralTuple(TokenReader& tokens, const std::string& name, const Rela
                         Session& session) {
   // On the stack for the usual few columns: a load inserts millions of tuples.
   std::size_t columns = target.attributes().size();
-  std::array<std::string_view, 16> few;
+  std::array<std::string_view, 8> few;
   std::vector<std::string_view> many(columns > few.size() ? columns : 0);
   std::span<std::string_view> values = many.empty() ? std::span(few).first(columns) : many;
   auto value = values.begin();

@@ -119,10 +119,9 @@ class Attribute {
   // What the values take in memory: their bytes, their index and their dictionary.
   double storageBytes() const {
     if (!values_) return 0;
-    return static_cast<double>(values_->data.size()) +
-           sizeof(Group) * static_cast<double>(values_->groups.size()) +
-           sizeof(std::uint64_t) * static_cast<double>(values_->wide.size()) +
-           values_->dictionary.storageBytes();
+    return static_cast<double>(values_->data.size() + sizeof(Group) * values_->groups.size() +
+                               sizeof(std::uint64_t) * values_->wide.size() +
+                               values_->dictionary.storageBytes());
   }
   void reserve(std::size_t values, std::size_t bytes);
   // Room for `values` more values of `bytes` bytes in all, grown as appending grows it. Appending

@@ -23,9 +23,9 @@ class ValueDictionary {
   // The code of `value` into `code`, given one now if it is new and fewer than `codes` are
   // given; false when the value has none. Never throws.
   bool code(std::string_view value, std::uint8_t& code, std::size_t codes);
-  double storageBytes() const {
-    return static_cast<double>(text_.size() + sizeof(std::uint32_t) * bounds_.size() +
-                               sizeof(std::uint16_t) * slots_.size());
+  std::size_t storageBytes() const {
+    return text_.size() + sizeof(std::uint32_t) * bounds_.size() +
+           sizeof(std::uint16_t) * slots_.size();
   }
 
  private:
