@@ -102,6 +102,7 @@ void Catalogue::holdPlaces(bool hold) {
 }
 
 void Catalogue::removeNewest() {
+  settleChanged();
   auto newest = static_cast<Index>(slots_.size() - 1);
   storedBytes_ -= slots_[newest].relation.storageBytes();
   std::string_view name = slots_[newest].relation.tableName();
@@ -120,6 +121,7 @@ void Catalogue::removeNewest() {
 }
 
 void Catalogue::restore(std::size_t slot, Relation relation) {
+  settleChanged();
   auto index = static_cast<Index>(slot);
   Slot& restored = slots_[index];
   storedBytes_ += relation.storageBytes();
@@ -152,6 +154,7 @@ void Catalogue::restore(std::size_t slot, Relation relation) {
 
 void Catalogue::compactIfWorthIt() {
   if (!worthCompacting(holes_, slots_.size())) return;
+  settleChanged();  // its slot moves
   std::size_t kept = 0;
   for (std::size_t i = 0; i < slots_.size(); ++i)
     if (!slots_[i].removed()) {

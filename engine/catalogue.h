@@ -65,7 +65,10 @@ class Catalogue {
   template <typename Change>
   void change(std::size_t slot, Change change);
   // What the stored relations' values take, counted as they change.
-  double storageBytes() const { return storedBytes_; }
+  double storageBytes() const {
+    settleChanged();
+    return storedBytes_;
+  }
   // Calls use(relation) for each stored relation, in order.
   template <typename Use>
   void forEach(Use use) const;
@@ -125,6 +128,13 @@ class Catalogue {
   void eraseEntry(std::size_t at);
   // Closes up the holes and builds the table again, when they have become many.
   void compactIfWorthIt();
+  // Counts what the relation changed last takes now. A relation's count is settled when another
+  // changes or the total is read, not at each change: a load changes one a million times.
+  void settleChanged() const {
+    if (changed_ == kNone) return;
+    storedBytes_ += slots_[changed_].relation.storageBytes() - changedBefore_;
+    changed_ = kNone;
+  }
   void rebuildIndex();
 
   // A deque, so that growing moves no relation and touches no more memory than it keeps.
@@ -134,7 +144,10 @@ class Catalogue {
   std::vector<Entry> table_;   // a power of two in size, or empty
   std::size_t names_ = 0;
   bool holdPlaces_ = false;
-  double storedBytes_ = 0;
+  // The total, the relation changed last counted as it was before its changes.
+  mutable double storedBytes_ = 0;
+  mutable Index changed_ = kNone;
+  mutable double changedBefore_ = 0;  // what it took when its changes began
 };
 
 class Catalogue::const_iterator {
@@ -178,6 +191,7 @@ inline Catalogue::const_iterator Catalogue::end() const { return {&slots_, slots
 template <typename Taken>
 void Catalogue::remove(std::string_view name, Taken taken) {
   if (table_.empty()) return;
+  settleChanged();
   std::size_t at = entryFor(name, hashOf(name));
   for (Index i = table_[at].first; i != kNone; i = slots_[i].nextOfName) {
     storedBytes_ -= slots_[i].relation.storageBytes();
@@ -201,14 +215,12 @@ void Catalogue::forEachSlotOfName(std::size_t slot, Use use) const {
 template <typename Change>
 void Catalogue::change(std::size_t slot, Change change) {
   // Counted however the change ends: a shortage of memory may leave some of it made.
-  struct Recount {
-    Catalogue& catalogue;
-    const Relation& relation;
-    double before;
-    ~Recount() { catalogue.storedBytes_ += relation.storageBytes() - before; }
-  };
   Relation& relation = slots_[slot].relation;
-  Recount recount{*this, relation, relation.storageBytes()};
+  if (changed_ != slot) {
+    settleChanged();
+    changedBefore_ = relation.storageBytes();
+    changed_ = static_cast<Index>(slot);
+  }
   change(relation);
 }
 
