@@ -13,6 +13,15 @@
 
 namespace {
 
+// A value of a tuple, as a view into its line that costs nothing to make unset.
+struct ValueText {
+  ValueText() = default;
+  explicit ValueText(std::string_view text) : data(text.data()), size(text.size()) {}
+  operator std::string_view() const { return std::string_view(data, size); }
+  const char* data;
+  std::size_t size;
+};
+
 std::string typeListing(const Relation& target) {
   std::string listing(messages::kValueListing);
   for (const Attribute& column : target.attributes()) listing += column.displayedType() + "\n";
@@ -31,11 +40,12 @@ std::string typeListing(const Relation& target) {
 // tuple -> { VALUE [","] } ")", one value a column: unquoted for INTEGER, quoted otherwise.
 void insertLiteralTuple(TokenReader& tokens, const std::string& name, const Relation& target,
                         Session& session) {
-  // On the stack for the usual few columns: a load inserts millions of tuples.
+  // On the stack for the usual few columns, and left unset until filled: a load inserts millions
+  // of tuples.
   std::size_t columns = target.attributes().size();
-  std::array<std::string_view, 8> few;
-  std::vector<std::string_view> many(columns > few.size() ? columns : 0);
-  std::span<std::string_view> values = many.empty() ? std::span(few).first(columns) : many;
+  std::array<ValueText, 8> few;
+  std::vector<ValueText> many(columns > few.size() ? columns : 0);
+  std::span<ValueText> values = many.empty() ? std::span(few).first(columns) : many;
   auto value = values.begin();
   for (const Attribute& column : target.attributes()) {
     std::string_view token = tokens.peek();
@@ -53,10 +63,10 @@ void insertLiteralTuple(TokenReader& tokens, const std::string& name, const Rela
       });
     if (column.type() == "INTEGER") {
       if (quoted) typeMismatch("string", target, token, column, session.notices());
-      *value++ = token;
+      *value++ = ValueText(token);
     } else {
       if (!quoted) typeMismatch("integer", target, token, column, session.notices());
-      *value++ = quotedValue(token);
+      *value++ = ValueText(quotedValue(token));
     }
     tokens.read();
     tokens.accept(",");

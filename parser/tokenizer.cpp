@@ -12,7 +12,7 @@ TokenList::TokenList(std::string_view line, TokenTable* table) {
   const char* from = line.data();
   const char* end = from + line.size();
   TokenTable::Bounds* bounds = table ? table->bounds_.data() : nullptr;
-  std::size_t ends = 0;  // the tokens whose end is known
+  std::size_t ends = 0;              // the tokens whose end is known
   std::uint64_t whiteBefore = 0x80;  // the top bit of the byte before the word, in its first byte
   const char* at = from;
   for (; end - at >= 8; at += 8) {
@@ -58,15 +58,7 @@ std::string_view TokenList::back() const {
 }
 
 std::string_view TokenList::operator[](std::size_t index) const {
-  if (listed_) return listed_[index].view();
-  if (!lastRead_ || index < lastIndex_) {
-    last_ = begin();
-    lastIndex_ = 0;
-    lastRead_ = true;
-  }
-  std::advance(last_, index - lastIndex_);
-  lastIndex_ = index;
-  return *last_;
+  return listed_ ? listed_[index].view() : *std::next(begin(), static_cast<std::ptrdiff_t>(index));
 }
 
 TokenList TokenList::after(std::size_t count) const {

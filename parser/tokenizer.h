@@ -86,8 +86,8 @@ class TokenList {
   // REQUIRES: !empty().
   std::string_view front() const { return *begin(); }
   std::string_view back() const;
-  // REQUIRES: index < size(). Walks the list from the front, or on from the token read last, so
-  // that reading the tokens in order costs no more than iterating.
+  // REQUIRES: index < size(). Read in the line's table, or found from the front: the handlers
+  // look no further than the third token by index.
   std::string_view operator[](std::size_t index) const;
   // The tokens after the first `count`. REQUIRES: count <= size().
   TokenList after(std::size_t count) const;
@@ -162,9 +162,6 @@ class TokenList {
   std::string_view text_;
   std::size_t count_ = 0;
   const TokenTable::Bounds* listed_ = nullptr;  // the first token in its line's table
-  mutable std::size_t lastIndex_ = 0;
-  mutable Iterator last_;  // token lastIndex_, once one has been read by index
-  mutable bool lastRead_ = false;
 };
 
 TokenList tokenize(std::string_view line, TokenTable* table = nullptr);
