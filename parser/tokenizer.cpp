@@ -14,37 +14,42 @@ TokenList::TokenList(std::string_view line, TokenTable* table) {
   TokenTable::Bounds* bounds = table ? table->bounds_.data() : nullptr;
   std::size_t ends = 0;              // the tokens whose end is known
   std::uint64_t whiteBefore = 0x80;  // the top bit of the byte before the word, in its first byte
-  const char* at = from;
-  for (; end - at >= 8; at += 8) {
-    std::uint64_t white = whiteBytes(wordAt(at));
+  auto take = [&](const char* at, std::uint64_t word) {
+    std::uint64_t white = whiteBytes(word);
     std::uint64_t before = white << 8 | whiteBefore;
     std::uint64_t starts = ~white & kTops & before;
     whiteBefore = white >> 56;
-    if (bounds) {
-      // Starts and ends alternate, so each goes to its token by a count of its own.
-      for (std::uint64_t s = starts; s != 0; s &= s - 1)
-        bounds[count_++].begin = at + std::countr_zero(s) / 8;
-      for (std::uint64_t e = white & ~before; e != 0; e &= e - 1)
-        bounds[ends++].end = at + std::countr_zero(e) / 8;
-      if (count_ > TokenTable::kTokens) bounds = nullptr;
-    } else {
+    if (!bounds) {
       // The starts' top bits, moved to the bottom of their bytes and summed into the top byte.
       count_ += static_cast<std::size_t>(((starts >> 7) * kOnes) >> 56);
+      return;
     }
+    // Starts and ends alternate, so each goes to its token by a count of its own.
+    for (std::uint64_t s = starts; s != 0; s &= s - 1)
+      bounds[count_++].begin = at + std::countr_zero(s) / 8;
+    for (std::uint64_t e = white & ~before; e != 0; e &= e - 1)
+      bounds[ends++].end = at + std::countr_zero(e) / 8;
+    if (count_ > TokenTable::kTokens) bounds = nullptr;
+  };
+  const char* at = from;
+  for (; end - at >= 8; at += 8) take(at, wordAt(at));
+  // The last bytes as a word of their own, read as blanks past the line's end, which ends a
+  // token there; read from the line's last eight bytes when it has them.
+  constexpr std::uint64_t kBlanks = 0x20 * kOnes;
+  if (auto left = static_cast<unsigned>(end - at); left > 0) {
+    std::uint64_t word = 0;
+    if (line.size() >= 8)
+      word = wordAt(end - 8) >> (8 * (8 - left));
+    else
+      std::memcpy(&word, at, left);
+    take(at, word | kBlanks << (8 * left));
+  } else if (whiteBefore == 0 && bounds) {
+    bounds[ends].end = end;
   }
-  bool wasWhite = whiteBefore != 0;
-  for (; at != end; ++at) {
-    bool white = isWhite(*at);
-    if (wasWhite && !white && bounds) bounds[count_].begin = at;
-    if (!wasWhite && white && bounds) bounds[ends++].end = at;
-    count_ += static_cast<std::size_t>(wasWhite && !white);
-    wasWhite = white;
-  }
-  if (!wasWhite && bounds) bounds[ends++].end = end;
   while (from != end && isWhite(*from)) ++from;
   while (end != from && isWhite(end[-1])) --end;
   text_ = std::string_view(from, static_cast<std::size_t>(end - from));
-  if (!bounds || count_ > TokenTable::kTokens) return;
+  if (!bounds) return;
   bounds[count_] = {end, end};
   listed_ = bounds;
 }

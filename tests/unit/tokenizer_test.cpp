@@ -53,8 +53,9 @@ TEST(TokenizerTest, SplitsAtWhiteSpaceOnly) {
     });
 }
 
-// Lines are read eight bytes at a time: every byte, at every place of a word and next to a blank
-// or not, splits as white space alone does, and the count agrees with the tokens.
+// Lines are read eight bytes at a time: every byte, at every place of a word, of the bytes past
+// the last whole word and of a line shorter than a word, next to a blank or not, splits as white
+// space alone does, and the count agrees with the tokens.
 TEST(TokenizerTest, EveryByteAtEveryPlaceOfAWord) {
   auto split = [](std::string_view line) {
     Tokens tokens;
@@ -70,17 +71,18 @@ TEST(TokenizerTest, EveryByteAtEveryPlaceOfAWord) {
     if (!token.empty()) tokens.push_back(token);
     return tokens;
   };
-  for (int byte = 0; byte < 256; ++byte)
-    for (std::size_t at = 0; at < 17; ++at)
-      for (bool blankAfter : {false, true}) {
-        std::string line(18, 'x');
-        line[at] = static_cast<char>(byte);
-        if (blankAfter) line[at + 1] = ' ';
-        bothWays(line, [&](const TokenList& list) {
-          EXPECT_EQ(tokensOf(list), split(line)) << "byte " << byte << " at " << at;
-          EXPECT_EQ(list.size(), split(line).size()) << "byte " << byte << " at " << at;
-        });
-      }
+  for (std::size_t length : {5, 8, 16, 18})
+    for (int byte = 0; byte < 256; ++byte)
+      for (std::size_t at = 0; at < length; ++at)
+        for (bool blankAfter : {false, true}) {
+          std::string line(length, 'x');
+          line[at] = static_cast<char>(byte);
+          if (blankAfter && at + 1 < length) line[at + 1] = ' ';
+          bothWays(line, [&](const TokenList& list) {
+            EXPECT_EQ(tokensOf(list), split(line)) << "byte " << byte << " at " << at;
+            EXPECT_EQ(list.size(), split(line).size()) << "byte " << byte << " at " << at;
+          });
+        }
 }
 
 // Read from either end, from the middle and after a count, as the statement handlers do; a
