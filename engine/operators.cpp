@@ -104,8 +104,18 @@ Relation setUnion(const MemoryBudget& budget, const Relation& first, const Relat
   for (std::size_t j = 0; j < result.attributes().size(); ++j)
     result.attribute(j).reserve(first.tupleCount() + second.tupleCount(),
                                 first.attribute(j).valueBytes() + second.attribute(j).valueBytes());
-  TupleIndex seen(result, first.tupleCount());
+  // On one core, or when the second is too small to share out, each tuple of the second is
+  // looked for and added in one walk; else the walks run on every core.
+  bool oneWalk = thread_pool::threads() == 1 || second.tupleCount() < thread_pool::kSmall;
+  TupleIndex seen(result, first.tupleCount() + (oneWalk ? second.tupleCount() : 0));
   seen.insertAll();
+  if (oneWalk) {
+    TupleCopier copier(result, second);
+    seen.forEachHashed(second, [&](std::size_t i, std::uint64_t hash) {
+      if (seen.insertIfAbsent(second, i, hash, result.tupleCount())) copier.append(i);
+    });
+    return result;
+  }
   // The second's tuples that the first lacks, found on every core; of those, the first of
   // equal ones in order.
   TupleMask fresh(second.tupleCount());

@@ -1,5 +1,6 @@
 #include "engine/tuple_index.h"
 
+#include <sys/mman.h>
 #include <sys/random.h>
 #include <unistd.h>
 
@@ -69,12 +70,20 @@ TupleIndex::TupleIndex(const Relation& rows, std::size_t expectedTuples) : rows_
   allocate(std::bit_ceil(std::max<std::size_t>(16, expectedTuples * 2)));
 }
 
-// Faulting in the tens of megabytes of a large table costs more than filling them: every core
-// takes a share. (Huge pages would spare the probes some TLB misses, but the kernel's making
-// them cost more than that spares.)
+// A table of millions of slots is probed at random: on huge pages the probes miss the TLB far
+// less, which pays on one core; on every core the kernel's making the pages costs more than that
+// spares, and faulting the slots in is shared out instead. The advice must come before the slots
+// are first touched.
 void TupleIndex::allocate(std::size_t count) {
   slots_.reset();
   slots_ = std::make_unique_for_overwrite<Slot[]>(count);
+  if (thread_pool::threads() == 1) {
+    constexpr std::uintptr_t kHugePage = 2 << 20;
+    auto begin =
+        (reinterpret_cast<std::uintptr_t>(slots_.get()) + kHugePage - 1) & ~(kHugePage - 1);
+    auto end = (reinterpret_cast<std::uintptr_t>(slots_.get() + count)) & ~(kHugePage - 1);
+    if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+  }
   thread_pool::forEachRange(count, kGrain * 4, [&](std::size_t begin, std::size_t end) {
     std::fill(slots_.get() + begin, slots_.get() + end, Slot{0, kEmpty});
   });
@@ -123,7 +132,7 @@ bool TupleIndex::insertIfAbsent(const Relation& probe, std::size_t index, std::u
 
 void TupleIndex::insertAll() {
   std::size_t count = rows_.tupleCount();
-  if ((used_ + count) * 2 > mask_ + 1) {
+  if ((used_ + count) * 2 > mask_ + 1 || thread_pool::threads() == 1) {
     forEachHashed(rows_, [&](std::size_t i, std::uint64_t hash) { insert(i, hash); });
     return;
   }
