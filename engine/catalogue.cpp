@@ -103,6 +103,7 @@ void Catalogue::holdPlaces(bool hold) {
 
 void Catalogue::removeNewest() {
   settleChanged();
+  foundLast_ = kNone;
   auto newest = static_cast<Index>(slots_.size() - 1);
   storedBytes_ -= slots_[newest].relation.storageBytes();
   std::string_view name = slots_[newest].relation.tableName();
@@ -122,6 +123,7 @@ void Catalogue::removeNewest() {
 
 void Catalogue::restore(std::size_t slot, Relation relation) {
   settleChanged();
+  foundLast_ = kNone;
   auto index = static_cast<Index>(slot);
   Slot& restored = slots_[index];
   storedBytes_ += relation.storageBytes();
@@ -155,6 +157,7 @@ void Catalogue::restore(std::size_t slot, Relation relation) {
 void Catalogue::compactIfWorthIt() {
   if (!worthCompacting(holes_, slots_.size())) return;
   settleChanged();  // its slot moves
+  foundLast_ = kNone;
   std::size_t kept = 0;
   for (std::size_t i = 0; i < slots_.size(); ++i)
     if (!slots_[i].removed()) {
@@ -187,9 +190,12 @@ std::size_t Catalogue::countOf(std::string_view name) const {
 }
 
 std::optional<std::size_t> Catalogue::firstSlot(std::string_view name) const {
+  if (foundLast_ != kNone && slots_[foundLast_].relation.tableName() == name) return foundLast_;
   if (table_.empty()) return std::nullopt;
   Index index = table_[entryFor(name, hashOf(name))].first;
-  return index == kNone ? std::nullopt : std::optional<std::size_t>(index);
+  if (index == kNone) return std::nullopt;
+  foundLast_ = index;
+  return index;
 }
 
 Relation* Catalogue::front() {

@@ -144,6 +144,9 @@ class Catalogue {
   std::vector<Entry> table_;   // a power of two in size, or empty
   std::size_t names_ = 0;
   bool holdPlaces_ = false;
+  // The first slot of the name found last, or kNone: a load looks the same name up for every
+  // INSERT. Forgotten whenever a relation leaves or comes back, or slots move.
+  mutable Index foundLast_ = kNone;
   // The total, the relation changed last counted as it was before its changes.
   mutable double storedBytes_ = 0;
   mutable Index changed_ = kNone;
@@ -192,6 +195,7 @@ template <typename Taken>
 void Catalogue::remove(std::string_view name, Taken taken) {
   if (table_.empty()) return;
   settleChanged();
+  foundLast_ = kNone;
   std::size_t at = entryFor(name, hashOf(name));
   for (Index i = table_[at].first; i != kNone; i = slots_[i].nextOfName) {
     storedBytes_ -= slots_[i].relation.storageBytes();

@@ -200,6 +200,9 @@ TEST(CatalogueIndexTest, FollowsAPlainListThroughGrowthAndClosingUp) {
     ASSERT_EQ(got, expected) << name << " at step " << step;
     const Relation* first = catalogue.first(name);
     ASSERT_EQ(first == nullptr, expected.empty()) << name << " at step " << step;
+    if (first) {
+      ASSERT_EQ(first->attribute(0).cell(0), expected.front()) << name << " at step " << step;
+    }
   };
   for (int step = 0; step < 6000; ++step) {
     std::string name = numbered("N", step * 7919 % 400);
@@ -232,6 +235,34 @@ TEST(CatalogueIndexTest, FollowsAPlainListThroughGrowthAndClosingUp) {
   EXPECT_EQ(catalogue.front(), nullptr);
   catalogue.add(makeRelation("again", {"X"}, {{"a"}}));
   EXPECT_EQ(catalogue.front()->tableName(), "again");
+}
+
+// Lookups remember the name found last; taking back a removal or an addition, as UNDO does,
+// must not leave them a relation that is gone or no longer the first of its name.
+TEST(CatalogueIndexTest, TheFirstOfANameIsFoundAgainAfterEachTakingBack) {
+  Catalogue catalogue;
+  auto firstTag = [&](std::string_view name) -> std::string {
+    const Relation* first = catalogue.first(name);
+    return first ? std::string(first->attribute(0).cell(0)) : "none";
+  };
+  catalogue.holdPlaces(true);
+  catalogue.add(makeRelation("A", {"X"}, {{"a1"}}));
+  catalogue.add(makeRelation("B", {"X"}, {{"b"}}));
+  catalogue.add(makeRelation("A", {"X"}, {{"a2"}}));
+  EXPECT_EQ(firstTag("A"), "a1");
+  std::vector<std::pair<std::size_t, Relation>> taken;
+  catalogue.remove("A", [&](std::size_t slot, Relation&& r) { taken.emplace_back(slot, r); });
+  EXPECT_EQ(firstTag("A"), "none");
+  catalogue.restore(taken[1].first, taken[1].second);
+  EXPECT_EQ(firstTag("A"), "a2");
+  catalogue.restore(taken[0].first, taken[0].second);
+  EXPECT_EQ(firstTag("A"), "a1") << "the earlier slot comes first again";
+  catalogue.add(makeRelation("C", {"X"}, {{"c"}}));
+  EXPECT_EQ(firstTag("C"), "c");
+  catalogue.removeNewest();
+  EXPECT_EQ(firstTag("C"), "none");
+  catalogue.add(makeRelation("C", {"X"}, {{"c2"}}));
+  EXPECT_EQ(firstTag("C"), "c2");
 }
 
 TEST_F(CatalogueTest, DeleteRelationOfAbsentNameChangesNothingSilently) {
