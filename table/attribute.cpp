@@ -330,7 +330,7 @@ void Attribute::reserve(std::size_t count, std::size_t bytes) {
   values.wide.reserve(std::min(groups, bytes / (kLongestNarrow + 1)) * (kGroupSize + 1));
 }
 
-void Attribute::reserveMore(std::size_t count, std::size_t bytes) {
+void Attribute::growFor(std::size_t count, std::size_t bytes) {
   Values& values = this->values();
   makeRoom(values.data, values.data.size() + bytes + kSpellOutBytes);
   std::size_t groups = groupsFor(count_ + count, kGroupSize);

@@ -126,7 +126,14 @@ class Attribute {
   void reserve(std::size_t values, std::size_t bytes);
   // Room for `values` more values of `bytes` bytes in all, grown as appending grows it. Appending
   // that much afterwards allocates nothing, so it cannot fail halfway through a tuple.
-  void reserveMore(std::size_t values, std::size_t bytes);
+  void reserveMore(std::size_t values, std::size_t bytes) {
+    // Most often, as in a load, one short value that the buffers already have room for.
+    if (values == 1 && bytes <= kLongestNarrow && values_ &&
+        values_->data.capacity() - values_->data.size() >= bytes + kSpellOutBytes &&
+        (count_ % kGroupSize != 0 || values_->groups.size() < values_->groups.capacity()))
+      return;
+    growFor(values, bytes);
+  }
   // REQUIRES: index < valueCount(), otherIndex < other.valueCount(). True when the two values
   // are the same bytes; two numbers or two codes are compared as they are held.
   bool sameValue(std::size_t index, const Attribute& other, std::size_t otherIndex) const {
@@ -239,6 +246,8 @@ class Attribute {
   }
   // The buffers, made if there are none yet.
   Values& values();
+  // reserveMore() when the room is not known to be there.
+  void growFor(std::size_t values, std::size_t bytes);
   // Chooses the way of a group by its first value, which it does not record.
   static void startGroup(Values& values, Group& group, std::string_view value);
   // Records `value` as value k of a group of numbers or codes; false when it does not fit.

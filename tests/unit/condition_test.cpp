@@ -114,9 +114,11 @@ TEST_F(ConditionTest, NumbersAndCodesCompareWithALiteralAsTheirText) {
 
 TEST_F(ConditionTest, EqualityFindsTheValuesEqualToALiteralHoweverHeld) {
   std::vector<std::string> values;
-  for (int i = 0; i < 50; ++i)
-    values.push_back(i % 3 ? "n" + std::to_string(i) : "c" + std::to_string(i % 2));
-  for (const std::string& literal : {"n7", "n07", "c1", "c", "n", "7", "n49", "n50"}) {
+  for (int i = 0; i < 50; ++i) {
+    std::string value(i % 3 ? "n" : "c");
+    values.push_back(value.append(std::to_string(i % 3 ? i : i % 2)));
+  }
+  for (std::string literal : {"n7", "n07", "c1", "c", "n", "7", "n49", "n50"}) {
     Relation relation = relationOf(values, "VARCHAR");
     Relation kept = equality("A", literal, relation);
     std::vector<std::string> expected;
