@@ -70,7 +70,7 @@ Relation copyOf(const MemoryBudget& budget, const Relation& relation) {
 
 namespace {
 
-// A tuple index has at least twice as many slots as tuples, rounded up to a power of two: up to
+// A tuple index has four slots for every three tuples, rounded up to a power of two: fewer than
 // four slots a tuple, of 8 bytes each.
 constexpr double kIndexBytesPerTuple = 4 * 8;
 

@@ -67,17 +67,18 @@ std::uint64_t hashNumber(std::string_view prefix, std::uint64_t number, std::uin
 }  // namespace
 
 TupleIndex::TupleIndex(const Relation& rows, std::size_t expectedTuples) : rows_(rows) {
-  allocate(std::bit_ceil(std::max<std::size_t>(16, expectedTuples * 2)));
+  allocate(std::bit_ceil(std::max<std::size_t>(16, roomFor(expectedTuples))));
 }
 
 // A table of millions of slots is probed at random: on huge pages the probes miss the TLB far
-// less, which pays on one core; on every core the kernel's making the pages costs more than that
-// spares, and faulting the slots in is shared out instead. The advice must come before the slots
-// are first touched.
+// less. That pays on one core, and on every core for a table whose page table outgrows the
+// caches; for a smaller one the kernel's making the pages while every core faults them in costs
+// more than it spares. The advice must come before the slots are first touched.
 void TupleIndex::allocate(std::size_t count) {
   slots_.reset();
   slots_ = std::make_unique_for_overwrite<Slot[]>(count);
-  if (thread_pool::threads() == 1) {
+  constexpr std::size_t kHugeOnCores = std::size_t{64} << 20;  // bytes of slots
+  if (thread_pool::threads() == 1 || count * sizeof(Slot) >= kHugeOnCores) {
     constexpr std::uintptr_t kHugePage = 2 << 20;
     auto begin =
         (reinterpret_cast<std::uintptr_t>(slots_.get()) + kHugePage - 1) & ~(kHugePage - 1);
@@ -117,7 +118,7 @@ void TupleIndex::hashTuples(const Relation& relation, std::size_t begin, std::si
 
 bool TupleIndex::insertIfAbsent(const Relation& probe, std::size_t index, std::uint64_t hash,
                                 std::size_t row) {
-  if ((used_ + 1) * 2 > mask_ + 1) grow();
+  if (roomFor(used_ + 1) > mask_ + 1) grow();
   std::uint32_t tag = tagOf(hash);
   std::size_t i = hash & mask_;
   // One row stands for all copies of a tuple: indexing every copy would make a run of equal
@@ -132,7 +133,7 @@ bool TupleIndex::insertIfAbsent(const Relation& probe, std::size_t index, std::u
 
 void TupleIndex::insertAll() {
   std::size_t count = rows_.tupleCount();
-  if ((used_ + count) * 2 > mask_ + 1 || thread_pool::threads() == 1) {
+  if (roomFor(used_ + count) > mask_ + 1 || thread_pool::threads() == 1) {
     forEachHashed(rows_, [&](std::size_t i, std::uint64_t hash) { insert(i, hash); });
     return;
   }
@@ -168,7 +169,7 @@ bool TupleIndex::placeShared(std::size_t row, std::uint64_t hash) {
 
 void TupleIndex::insertFirstOfEqual(TupleMask& flags, const std::vector<std::uint64_t>& hashes) {
   assert(used_ == 0 &&
-         2 * static_cast<std::size_t>(std::count(flags.begin(), flags.end(), 1)) <= mask_ + 1);
+         roomFor(static_cast<std::size_t>(std::count(flags.begin(), flags.end(), 1))) <= mask_ + 1);
   placeOnCores(flags.size(), [&](std::size_t begin, std::size_t end) {
     std::size_t placed = 0;
     cancellation::forEachIndex(end - begin, [&](std::size_t i) {

@@ -66,6 +66,9 @@ class TupleIndex {
   };
   static constexpr std::size_t kGrain = 1 << 14;  // tuples a thread takes at a time
   static constexpr std::uint32_t kEmpty = UINT32_MAX;
+  // The slots that `tuples` need: at most three quarters are used, so that a probe mostly ends
+  // within the cache line it starts in.
+  static std::size_t roomFor(std::size_t tuples) { return tuples + tuples / 3 + 1; }
   static std::uint32_t tagOf(std::uint64_t hash) { return static_cast<std::uint32_t>(hash >> 32); }
   void prefetch(std::uint64_t hash) const { __builtin_prefetch(&slots_[hash & mask_]); }
   void allocate(std::size_t count);
