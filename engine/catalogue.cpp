@@ -4,6 +4,8 @@
 #include <new>
 #include <utility>
 
+#include "table/short_text.h"
+
 namespace {
 
 // Enough holes to be worth closing up, and at least as many as the relations kept, so that the
@@ -18,7 +20,8 @@ std::size_t Catalogue::entryFor(std::string_view name, std::uint32_t hash) const
   std::size_t mask = table_.size() - 1;
   std::size_t i = hash & mask;
   while (table_[i].first != kNone) {
-    if (table_[i].hash == hash && slots_[table_[i].first].relation.tableName() == name) return i;
+    if (table_[i].hash == hash && sameShortText(slots_[table_[i].first].relation.tableName(), name))
+      return i;
     i = (i + 1) & mask;
   }
   return i;
@@ -190,7 +193,8 @@ std::size_t Catalogue::countOf(std::string_view name) const {
 }
 
 std::optional<std::size_t> Catalogue::firstSlot(std::string_view name) const {
-  if (foundLast_ != kNone && slots_[foundLast_].relation.tableName() == name) return foundLast_;
+  if (foundLast_ != kNone && sameShortText(slots_[foundLast_].relation.tableName(), name))
+    return foundLast_;
   if (table_.empty()) return std::nullopt;
   Index index = table_[entryFor(name, hashOf(name))].first;
   if (index == kNone) return std::nullopt;

@@ -12,6 +12,7 @@
 #include "table/failure.h"
 #include "table/messages.h"
 #include "table/output.h"
+#include "table/short_text.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ std::optional<Notice> noFinalSemicolon(const TokenList& tokens) {
 void dispatch(TokenList tokens, Session& session) {
   std::string_view first = tokens.front();
   for (const CommandWord& command : commandWords()) {
-    if (first != command.word) continue;
+    if (!sameShortText(first, command.word)) continue;
     if (session.settings.trace) out() << messages::kCommandEcho << command.word << '\n';
     command.handler(tokens.after(1), session);
     return;

@@ -6,6 +6,7 @@
 #include "table/cancellation.h"
 #include "table/messages.h"
 #include "table/output.h"
+#include "table/short_text.h"
 
 Attribute::Attribute(std::string name, std::string type, bool key)
     : Attribute(std::move(name), std::move(type), key, 20) {}
@@ -84,7 +85,7 @@ bool Attribute::heldEncoded(Values& values, Group& group, std::size_t k, std::st
   NumberText number;
   if (!NumberText::split(value, number) || number.number < group.base() ||
       number.number - group.base() > UINT8_MAX ||
-      number.prefix != values.dictionary.entry(group.prefixCode()))
+      !sameShortText(number.prefix, values.dictionary.entry(group.prefixCode())))
     return false;
   group.lengths[k] = static_cast<std::uint8_t>(number.number - group.base());
   return true;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "capture.h"
+#include "table/short_text.h"
 
 namespace {
 
@@ -298,6 +299,21 @@ Values numbered(std::string_view prefix, long first, long step, std::size_t coun
     values.push_back(value);
   }
   return values;
+}
+
+// Names and prefixes are compared in place up to eight bytes, by the C library beyond: every
+// byte counts on either side of that length.
+TEST(SameShortTextTest, EveryByteCountsAtEveryLength) {
+  for (std::size_t length : {0, 1, 7, 8, 9, 20}) {
+    std::string text(length, 'a');
+    EXPECT_TRUE(sameShortText(text, std::string(length, 'a'))) << length;
+    EXPECT_FALSE(sameShortText(text, text + "a")) << length;
+    for (std::size_t at = 0; at < length; ++at) {
+      std::string other = text;
+      other[at] = 'b';
+      EXPECT_FALSE(sameShortText(text, other)) << length << " at " << at;
+    }
+  }
 }
 
 }  // namespace
