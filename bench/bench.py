@@ -3,10 +3,10 @@
 
 Every program reads the statements on standard input and writes to /dev/null. Each workload runs
 RUNS times, the programs taking turns run by run, and the medians are reported with their spread
-(half the range, as a share of the median). An operation's own time is, for relsh and sqlite3,
-the time of load + operation less that of the load alone in the same round; DuckDB (in memory,
-on all cores, bulk COPY load, results by CREATE TABLE AS) times its operations inside the
-process, the fastest of its forms that give our result standing for each.
+(half the range, as a share of the median). An operation's own time is timed inside the process
+by relsh (TIMER ON ; after the load) and by DuckDB (in memory, on all cores, bulk COPY load,
+results by CREATE TABLE AS; the fastest of its forms that give our result standing for each),
+and is for sqlite3 the time of load + operation less that of the load alone in the same round.
 
     python3 bench/bench.py --relsh build/bench-release/app/relsh --sizes 100000,1000000 --runs 5
 
@@ -92,6 +92,28 @@ class Engine:
         if self.duck:
             return checked(run_duck(self.command[0], path, cwd), "%s %s" % (self.name, workload))
         return checked(run(self.command, path, cwd), "%s %s" % (self.name, workload))
+
+
+def own_operation(engine, folder, workload, baseline, cwd):
+    """Our time of a workload's operation as we time it ourselves, as DuckDB's is: its load, then
+    TIMER ON ; (with -x, which a piped run needs for it) and the operation's statements, whose
+    times are summed. The load's own speed does not count, so its noise does not either.
+    REQUIRES: the workload's file is its baseline's, then the operation's statements."""
+    load = os.path.join(folder, baseline + ".txt")
+    rest = 'cat "$1"; echo "TIMER ON ;"; tail -c +%d "$2"' % (os.path.getsize(load) + 1)
+    feed = subprocess.Popen(["sh", "-c", rest, "sh", load, os.path.join(folder, workload + ".txt")],
+                            stdout=subprocess.PIPE)
+    ours = subprocess.Popen(engine.command + ["-x"], stdin=feed.stdout, stdout=subprocess.PIPE,
+                            cwd=cwd)
+    times = subprocess.Popen(["grep", "^Time: "], stdin=ours.stdout, stdout=subprocess.PIPE,
+                             text=True)
+    feed.stdout.close()
+    ours.stdout.close()
+    lines = times.communicate()[0].split("\n")
+    if feed.wait() != 0 or ours.wait() != 0:
+        sys.exit("relsh %s, timed: exit status %d" % (workload, ours.returncode))
+    units = {"ms": 1e-3, "s": 1.0}
+    return sum(float(f[1]) * units[f[2]] for f in (line.split() for line in lines) if len(f) == 3)
 
 
 def prepare(folder):
@@ -232,6 +254,7 @@ def measure(engines, n, runs, root, full, sqlite_runs):
     # Round by round through every workload, so that an operation and the load it is measured
     # against see the same spells of other work on the machine.
     taken = {w: {e.name: [] for e in engines + [Engine("cat", "", None)]} for w in workloads}
+    own = {w: {e.name: [] for e in engines if e.suffix == ".txt"} for w in gen.BASELINE}
     wc = []
     for r in range(runs):
         print("N=%d: run %d of %d" % (n, r + 1, runs), flush=True)
@@ -242,6 +265,11 @@ def measure(engines, n, runs, root, full, sqlite_runs):
             taken[workload]["cat"].append(checked(run(["cat", lower_bound_files[workload]],
                                                       "/dev/null", work), "cat"))
         wc.append(checked(run(["wc", "-w"], lower_bound_files["load"], work), "wc -w"))
+        for workload, baseline in gen.BASELINE.items():
+            for engine in engines:
+                if engine.suffix == ".txt":
+                    own[workload][engine.name].append(
+                        own_operation(engine, folder, workload, baseline, work))
 
     rows = {}
     for workload in workloads:
@@ -252,6 +280,8 @@ def measure(engines, n, runs, root, full, sqlite_runs):
             ts, bs = taken[workload][engine.name], taken[baseline][engine.name]
             if engine.duck:
                 op = [duck_operation(t.times, workload) for t in ts]
+            elif engine.suffix == ".txt":  # timed by ourselves, as DuckDB times its own
+                op = own[workload][engine.name]
             else:  # round by round: a round's operation against the same round's load
                 op = [t.seconds - b.seconds for t, b in zip(ts, bs)]
             rows[workload][engine.name + " op"] = Figures([s for s in op if s is not None])
