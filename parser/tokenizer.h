@@ -60,7 +60,6 @@ class TokenList {
 
    private:
     friend class TokenList;
-    friend class TokenReader;
     Iterator(const char* from, const char* end) : token_(tokenAt(from, end)), end_(end) {}
     explicit Iterator(const TokenTable::Bounds* listed) : token_(listed->view()), listed_(listed) {}
     std::string_view token_;  // empty at the end, where it points
@@ -118,18 +117,6 @@ class TokenList {
   }
   // The run of non-white characters at or after `from`; empty, at `end`, when there is none.
   static std::string_view tokenAt(const char* from, const char* end) {
-    // Most often the white space before the token and the token itself lie in one word.
-    if (end - from >= 8) {
-      std::uint64_t white = whiteBytes(wordAt(from));
-      std::uint64_t starts = ~white & kTops;
-      if (starts != 0) {
-        int skipped = std::countr_zero(starts) / 8;
-        std::uint64_t ends = white >> (8 * skipped);
-        if (ends != 0)
-          return std::string_view(from + skipped,
-                                  static_cast<std::size_t>(std::countr_zero(ends) / 8));
-      }
-    }
     while (end - from >= 8) {
       std::uint64_t starts = ~whiteBytes(wordAt(from)) & kTops;
       if (starts != 0) {
