@@ -6,9 +6,9 @@
 #include "app/terminal_statements.h"
 #include "parser/statement_words.h"
 #include "parser/tokenizer.h"
-#include "table/ascii_case.h"
+#include "base/ascii_case.h"
 #include "table/display_modes.h"
-#include "table/text_width.h"
+#include "base/text_width.h"
 
 namespace {
 

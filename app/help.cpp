@@ -5,9 +5,9 @@
 #include "app/terminal_display.h"
 #include "app/terminal_messages.h"
 #include "app/wrapped_text.h"
-#include "table/failure.h"
-#include "table/messages.h"
-#include "table/output.h"
+#include "base/failure.h"
+#include "base/messages.h"
+#include "base/output.h"
 
 namespace {
 

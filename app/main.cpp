@@ -16,8 +16,8 @@
 #include "engine/db_engine.h"
 #include "parser/session.h"
 #include "parser/sql_script.h"
-#include "table/messages.h"
-#include "table/output.h"
+#include "base/messages.h"
+#include "base/output.h"
 
 namespace {
 

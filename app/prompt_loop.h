@@ -11,8 +11,8 @@
 
 #include "engine/line_reader.h"
 #include "parser/session.h"
-#include "table/messages.h"
-#include "table/output.h"
+#include "base/messages.h"
+#include "base/output.h"
 
 // Piped or redirected input: the prompt before every line, even though nobody reads it, so that
 // the output is the same whoever drives us; --quiet leaves it out. Input that cannot be read is

@@ -12,7 +12,7 @@
 #include <cstring>
 #include <string>
 
-#include "table/output.h"
+#include "base/output.h"
 
 namespace {
 

@@ -19,9 +19,9 @@
 #include "app/completion.h"
 #include "app/typed_text.h"
 #include "parser/tokenizer.h"
-#include "table/cancellation.h"
-#include "table/messages.h"
-#include "table/output.h"
+#include "base/cancellation.h"
+#include "base/messages.h"
+#include "base/output.h"
 
 namespace {
 

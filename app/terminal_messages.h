@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "table/messages.h"
+#include "base/messages.h"
 
 // What only a person at a terminal is shown: the banner, the cancelling of a statement and
 // HELP ; (the hints are worded in app/hints.cpp).

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "app/terminal_messages.h"
-#include "table/failure.h"
-#include "table/output.h"
+#include "base/failure.h"
+#include "base/output.h"
 
 void undoStatement(TokenList tokens, Session& session) {
   if (tokens.size() != 1) throw StatementRejected(std::string(terminal_messages::kUndoForm));

@@ -4,9 +4,9 @@
 #include <optional>
 #include <string_view>
 
-#include "table/ascii_case.h"
-#include "table/failure.h"
-#include "table/output.h"
+#include "base/ascii_case.h"
+#include "base/failure.h"
+#include "base/output.h"
 
 namespace {
 

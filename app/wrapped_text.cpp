@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "table/text_width.h"
+#include "base/text_width.h"
 
 namespace {
 

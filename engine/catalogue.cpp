@@ -4,7 +4,7 @@
 #include <new>
 #include <utility>
 
-#include "table/short_text.h"
+#include "base/short_text.h"
 
 namespace {
 

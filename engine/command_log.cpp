@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <new>
 
-#include "table/thread_pool.h"
+#include "base/thread_pool.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "table/pod_buffer.h"
+#include "base/pod_buffer.h"
 
 // Every statement line received, in order, for SAVE to write back byte for byte. Lines are kept
 // back to back in blocks, each followed by a line feed, so no line needs a view of its own. The

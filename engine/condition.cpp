@@ -5,10 +5,10 @@
 #include <string>
 
 #include "engine/integer.h"
-#include "table/failure.h"
-#include "table/messages.h"
-#include "table/output.h"
-#include "table/thread_pool.h"
+#include "base/failure.h"
+#include "base/messages.h"
+#include "base/output.h"
+#include "base/thread_pool.h"
 
 namespace {
 

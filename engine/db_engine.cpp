@@ -7,10 +7,10 @@
 #include "engine/condition.h"
 #include "engine/memory_budget.h"
 #include "engine/tuple_index.h"
-#include "table/cancellation.h"
-#include "table/failure.h"
-#include "table/messages.h"
-#include "table/output.h"
+#include "base/cancellation.h"
+#include "base/failure.h"
+#include "base/messages.h"
+#include "base/output.h"
 
 namespace {
 

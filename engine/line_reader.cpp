@@ -8,8 +8,8 @@
 #include <cstring>
 
 #include "engine/memory_budget.h"
-#include "table/failure.h"
-#include "table/output.h"
+#include "base/failure.h"
+#include "base/output.h"
 
 namespace {
 constexpr std::size_t kBlockSize = 1 << 16;

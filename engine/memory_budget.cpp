@@ -14,9 +14,9 @@
 #include <string_view>
 #include <vector>
 
-#include "table/failure.h"
-#include "table/messages.h"
-#include "table/output.h"
+#include "base/failure.h"
+#include "base/messages.h"
+#include "base/output.h"
 
 namespace {
 

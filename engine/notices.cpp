@@ -4,8 +4,8 @@
 #include <numeric>
 #include <utility>
 
-#include "table/ascii_case.h"
-#include "table/cancellation.h"
+#include "base/ascii_case.h"
+#include "base/cancellation.h"
 
 void Notices::add(Notice notice) {
   if (std::find(waiting_.begin(), waiting_.end(), notice) == waiting_.end())

@@ -7,11 +7,11 @@
 #include <utility>
 
 #include "engine/tuple_index.h"
-#include "table/cancellation.h"
-#include "table/failure.h"
-#include "table/messages.h"
-#include "table/output.h"
-#include "table/thread_pool.h"
+#include "base/cancellation.h"
+#include "base/failure.h"
+#include "base/messages.h"
+#include "base/output.h"
+#include "base/thread_pool.h"
 
 // projection: the picked columns, copied whole.
 Relation projection(const MemoryBudget& budget, const std::vector<std::string_view>& names,

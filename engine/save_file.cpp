@@ -2,7 +2,7 @@
 
 #include "engine/atomic_file.h"
 #include "engine/db_engine.h"
-#include "table/cancellation.h"
+#include "base/cancellation.h"
 
 // SHOW, OPEN, SAVE and CLOSE lines change nothing a replay needs, so a save file leaves them out.
 bool DBEngine::keptBySave(std::string_view line) {

@@ -5,9 +5,9 @@
 #include <memory>
 #include <vector>
 
-#include "table/cancellation.h"
+#include "base/cancellation.h"
 #include "table/relation.h"
-#include "table/thread_pool.h"
+#include "base/thread_pool.h"
 
 // A hash set of the tuples of one relation, held as their indices, so that union and difference
 // find a tuple in expected constant time and keep the order they were added in. A slot is

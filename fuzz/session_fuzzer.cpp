@@ -37,7 +37,7 @@
 #include "fuzz/harness.h"
 #include "parser/session.h"
 #include "parser/tokenizer.h"
-#include "table/output.h"
+#include "base/output.h"
 
 namespace {
 

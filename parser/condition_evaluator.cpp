@@ -7,13 +7,13 @@
 
 #include "engine/condition.h"
 #include "engine/notices.h"
-#include "engine/stack.h"
+#include "base/stack.h"
 #include "parser/plan.h"
 #include "parser/tokenizer.h"
-#include "table/ascii_case.h"
-#include "table/failure.h"
-#include "table/messages.h"
-#include "table/output.h"
+#include "base/ascii_case.h"
+#include "base/failure.h"
+#include "base/messages.h"
+#include "base/output.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include "parser/commands.h"
 #include "parser/expression.h"
 #include "parser/replay.h"
-#include "table/failure.h"
-#include "table/messages.h"
-#include "table/output.h"
+#include "base/failure.h"
+#include "base/messages.h"
+#include "base/output.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include "engine/notices.h"
 #include "parser/commands.h"
 #include "parser/statement_words.h"
-#include "table/ascii_case.h"
-#include "table/failure.h"
-#include "table/messages.h"
-#include "table/output.h"
-#include "table/short_text.h"
+#include "base/ascii_case.h"
+#include "base/failure.h"
+#include "base/messages.h"
+#include "base/output.h"
+#include "base/short_text.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 // The statement intake: tokenizes the line and runs it as the session's terminal statement of
 // its word, or else logs it and dispatches it. The tokens are views into `line`, which stays as
-// it is until the statement has run. Fails as the statement does (table/failure.h).
+// it is until the statement has run. Fails as the statement does (base/failure.h).
 void parse(std::string_view line, Session& session);
 
 // statement -> COMMAND-WORD tokens ";" | NAME "<-" expression ";"

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "table/output.h"
+#include "base/output.h"
 
 namespace {
 

@@ -8,14 +8,14 @@
 #include <vector>
 
 #include "engine/notices.h"
-#include "engine/stack.h"
+#include "base/stack.h"
 #include "parser/condition_evaluator.h"
 #include "parser/parse_records.h"
 #include "parser/plan.h"
 #include "parser/statement_words.h"
-#include "table/ascii_case.h"
-#include "table/failure.h"
-#include "table/messages.h"
+#include "base/ascii_case.h"
+#include "base/failure.h"
+#include "base/messages.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include "parser/expression.h"
 #include "parser/parse_records.h"
 #include "parser/token_reader.h"
-#include "table/failure.h"
-#include "table/messages.h"
+#include "base/failure.h"
+#include "base/messages.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 
 #include "engine/line_reader.h"
 #include "engine/notices.h"
-#include "engine/stack.h"
+#include "base/stack.h"
 #include "parser/session.h"
-#include "table/failure.h"
-#include "table/messages.h"
+#include "base/failure.h"
+#include "base/messages.h"
 
 bool ReplayStack::contains(const FileIdentity& file) const {
   return std::any_of(files_.begin(), files_.end(),

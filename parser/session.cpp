@@ -2,8 +2,8 @@
 
 #include "parser/dispatch.h"
 #include "parser/replay.h"
-#include "table/cancellation.h"
-#include "table/output.h"
+#include "base/cancellation.h"
+#include "base/output.h"
 
 const TerminalStatement* Session::terminalStatement(std::string_view word) const {
   if (!terminalStatementsAllowed) return nullptr;

@@ -15,14 +15,14 @@
 #include "parser/replay.h"
 #include "parser/tokenizer.h"
 #include "table/display_modes.h"
-#include "table/failure.h"
-#include "table/output.h"
+#include "base/failure.h"
+#include "base/output.h"
 
 class Session;
 
 // A statement of the terminal's own (HELP ; and the like): never logged, never saved, read only
 // where the session allows it. The handler gets the tokens after its word, ";" included, and
-// fails as any statement does (table/failure.h).
+// fails as any statement does (base/failure.h).
 struct TerminalStatement {
   std::string_view word;
   void (*handler)(TokenList tokens, Session& session);

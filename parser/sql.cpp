@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "engine/integer.h"
-#include "table/ascii_case.h"
+#include "base/ascii_case.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include "parser/plan.h"
 #include "parser/sql.h"
 #include "parser/tokenizer.h"
-#include "table/ascii_case.h"
-#include "table/output.h"
+#include "base/ascii_case.h"
+#include "base/output.h"
 
 namespace {
 

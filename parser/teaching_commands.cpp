@@ -12,9 +12,9 @@
 #include "parser/plan.h"
 #include "parser/sql.h"
 #include "parser/token_reader.h"
-#include "table/failure.h"
-#include "table/messages.h"
-#include "table/output.h"
+#include "base/failure.h"
+#include "base/messages.h"
+#include "base/output.h"
 
 namespace {
 

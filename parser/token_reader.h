@@ -4,8 +4,8 @@
 #include <string_view>
 
 #include "parser/tokenizer.h"
-#include "table/failure.h"
-#include "table/messages.h"
+#include "base/failure.h"
+#include "base/messages.h"
 
 // Reads a statement's tokens from the front. No read goes past the last token: a handler that
 // needs one more token than the statement holds is refusing an incomplete statement. A copy

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "table/messages.h"
-#include "table/output.h"
+#include "base/messages.h"
+#include "base/output.h"
 
 // A token starts wherever white space ends, the byte before the line read as white space, and
 // ends where white space or the line begins again; found a word at a time while eight bytes are

@@ -5,8 +5,8 @@
 #include "parser/commands.h"
 #include "parser/parse_records.h"
 #include "parser/token_reader.h"
-#include "table/messages.h"
-#include "table/output.h"
+#include "base/messages.h"
+#include "base/output.h"
 
 // Both statements are read for their syntax only: they change no data, and the WHERE clause
 // behind them is not read.

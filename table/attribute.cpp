@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <utility>
 
-#include "table/cancellation.h"
-#include "table/messages.h"
-#include "table/output.h"
-#include "table/short_text.h"
+#include "base/cancellation.h"
+#include "base/messages.h"
+#include "base/output.h"
+#include "base/short_text.h"
 
 Attribute::Attribute(std::string name, std::string type, bool key)
     : Attribute(std::move(name), std::move(type), key, 20) {}

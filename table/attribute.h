@@ -11,10 +11,10 @@
 #include <string_view>
 #include <vector>
 
-#include "table/cancellation.h"
+#include "base/cancellation.h"
 #include "table/cell.h"
-#include "table/output.h"
-#include "table/pod_buffer.h"
+#include "base/output.h"
+#include "base/pod_buffer.h"
 #include "table/value_dictionary.h"
 
 // One column: its name, declared type text, key flag, declared length and its values.

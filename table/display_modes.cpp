@@ -5,10 +5,10 @@
 #include <numeric>
 #include <vector>
 
-#include "table/ascii_case.h"
-#include "table/cancellation.h"
-#include "table/messages.h"
-#include "table/text_width.h"
+#include "base/ascii_case.h"
+#include "base/cancellation.h"
+#include "base/messages.h"
+#include "base/text_width.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "table/output.h"
+#include "base/output.h"
 #include "table/relation.h"
 
 // The ways a relation can be shown. COLUMNS is Relation::display, each column a block of its

@@ -2,9 +2,9 @@
 
 #include <cassert>
 
-#include "table/messages.h"
-#include "table/output.h"
-#include "table/thread_pool.h"
+#include "base/messages.h"
+#include "base/output.h"
+#include "base/thread_pool.h"
 
 void Relation::sizesDoNotMatch() { out() << messages::kSizesDoNotMatch; }
 

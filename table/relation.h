@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "table/attribute.h"
-#include "table/output.h"
+#include "base/output.h"
 
 using Tuple = std::vector<std::string>;
 // One flag a tuple, in tuple order: 1 keeps the tuple.

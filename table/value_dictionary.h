@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "table/pod_buffer.h"
+#include "base/pod_buffer.h"
 
 // Up to 256 distinct short values of one column, each known by a one-byte code, so that a value
 // that repeats is held once and the groups of a column can hold codes instead of bytes. It grows

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Fails when a file includes a header of a layer above its own. The layers, lowest first, are
-# table, engine, parser and app; each includes only its own headers and those below it.
+# base, table, engine, parser and app; each includes only its own headers and those below it.
 #   check_includes.sh SOURCE_ROOT
 set -euo pipefail
 root=${1:?usage: check_includes.sh SOURCE_ROOT}
-layers=(table engine parser app)
+layers=(base table engine parser app)
 
 upward=0
 for ((level = 0; level < ${#layers[@]}; level++)); do

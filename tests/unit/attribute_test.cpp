@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "capture.h"
-#include "table/short_text.h"
+#include "base/short_text.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "table/output.h"
+#include "base/output.h"
 
 // Runs `action` and returns what it printed. The program buffers its output in out(), so the
 // buffer is emptied before the capture starts and flushed into it at the end.

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/integer.h"
-#include "table/failure.h"
+#include "base/failure.h"
 
 namespace {
 

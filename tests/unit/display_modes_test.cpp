@@ -6,7 +6,7 @@
 
 #include "capture.h"
 #include "relations.h"
-#include "table/text_width.h"
+#include "base/text_width.h"
 
 namespace {
 

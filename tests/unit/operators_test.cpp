@@ -8,7 +8,7 @@
 #include "capture.h"
 #include "engine/db_engine.h"
 #include "relations.h"
-#include "table/failure.h"
+#include "base/failure.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "engine/db_engine.h"
 #include "relations.h"
 #include "scratch_directory.h"
-#include "table/cancellation.h"
+#include "base/cancellation.h"
 
 namespace {
 

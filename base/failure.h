@@ -4,7 +4,7 @@
 #include <string_view>
 #include <utility>
 
-#include "table/messages.h"
+#include "base/messages.h"
 
 // How a statement ended. Every way but kDone is a StatementFailure of that kind, thrown where
 // the fault is found and translated into its Outcome once, at the statement boundary
@@ -23,7 +23,7 @@ inline bool endsEnclosingStatement(Outcome outcome) {
   return outcome == Outcome::kFatal || outcome == Outcome::kCancelled || outcome == Outcome::kExit;
 }
 
-// The one exception of a statement. The message is the exact text to print (table/messages.h),
+// The one exception of a statement. The message is the exact text to print (base/messages.h),
 // which may hold any byte, NUL included; empty for a cancellation, an EXIT, and a failure
 // already reported by an inner boundary (a line of a replay) that ends the outer statement too.
 class StatementFailure {

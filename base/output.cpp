@@ -1,4 +1,4 @@
-#include "table/output.h"
+#include "base/output.h"
 
 #include <poll.h>
 #include <unistd.h>
@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "table/messages.h"
+#include "base/messages.h"
 
 void Output::flush() {
   writeOut(std::string_view(buffer_.data(), used_));

@@ -4,11 +4,11 @@
 #include <csignal>
 #include <cstddef>
 
-#include "table/failure.h"
+#include "base/failure.h"
 
 // A person's Ctrl-C while a statement runs: the handler only raises the flag, and the long
 // loops of the operators look at it every few thousand steps and throw StatementCancelled
-// (table/failure.h), which the statement boundary catches once. Nothing ever raises it in a
+// (base/failure.h), which the statement boundary catches once. Nothing ever raises it in a
 // piped run, where a look costs one load every few thousand steps.
 
 namespace cancellation {

@@ -1,4 +1,4 @@
-#include "table/text_width.h"
+#include "base/text_width.h"
 
 #include <locale.h>
 #include <wchar.h>

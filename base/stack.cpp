@@ -1,4 +1,4 @@
-#include "engine/stack.h"
+#include "base/stack.h"
 
 #include <pthread.h>
 

@@ -1,4 +1,4 @@
-#include "table/thread_pool.h"
+#include "base/thread_pool.h"
 
 #include <malloc.h>
 #include <pthread.h>
