@@ -4,11 +4,11 @@
 #include <array>
 
 #include "app/terminal_statements.h"
+#include "base/ascii_case.h"
+#include "base/text_width.h"
 #include "parser/statement_words.h"
 #include "parser/tokenizer.h"
-#include "base/ascii_case.h"
 #include "table/display_modes.h"
-#include "base/text_width.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "engine/notices.h"
+#include "parser/notices.h"
 
 // The line that explains a notice to a person at the terminal, its cause and the fix: it
 // begins "hint: " (but for a report of what a statement did, Saved) and has no end of line. Of a

@@ -13,17 +13,16 @@
 #include "app/terminal_input.h"
 #include "app/terminal_messages.h"
 #include "app/terminal_statements.h"
+#include "base/messages.h"
+#include "base/output.h"
 #include "engine/db_engine.h"
 #include "parser/session.h"
 #include "parser/sql_script.h"
-#include "base/messages.h"
-#include "base/output.h"
 
 namespace {
 
 // The settings the options start the session with.
 void applyOptions(const Options& options, Session& session) {
-  session.terminalStatementsAllowed = options.extended;
   if (options.mode) session.settings.mode = *options.mode;
   session.settings.trace = !options.quiet;
   session.settings.timer = options.timer;
@@ -35,11 +34,33 @@ void applyOptions(const Options& options, Session& session) {
 int runInput(const Options& options, Session& session) {
   if (options.command) {
     TextLines input(*options.command);
-    return runLines(input, session, /*atTerminal=*/false);
+    return runLines(input, session, nullptr);
   }
   PipedInput input(/*prompt=*/!options.quiet);
-  int status = runLines(input, session, /*atTerminal=*/false);
+  int status = runLines(input, session, nullptr);
   return input.failed() ? 1 : status;
+}
+
+// The demonstration tables, and their product unless --quiet.
+void showStart(const Options& options, Session& session) {
+  Relation product = seedDemonstrationTables(session.engine());
+  if (!options.quiet) session.display(product);
+}
+
+// At a terminal: the FILEs, then the prompt.
+int runAtTerminal(const Options& options, Session& session, TerminalRun& terminal) {
+  TerminalInput input(session.engine(), messages::kPrompt, HistoryFile::locationFromEnvironment());
+  out() << terminal_messages::kBanner;
+  if (std::optional<int> status = runFiles(options.files, session, &terminal)) return *status;
+  int status = runLines(input, session, &terminal);
+  return input.failed() ? 1 : status;
+}
+
+// Who reads the statements: a person when both ends are a terminal and no -c gives them.
+SessionMode modeOf(const Options& options) {
+  if (!options.command && isatty(STDIN_FILENO) && isatty(STDOUT_FILENO))
+    return SessionMode::kTerminal;
+  return options.extended ? SessionMode::kExtended : SessionMode::kPiped;
 }
 
 // --sql FILE: the script alone on standard output, none of the run's own output.
@@ -57,26 +78,17 @@ int run(const Options& options) {
   // relation just before exiting would cost about what building it did. Reachable from a
   // static, so that leak checkers know it is meant.
   static DBEngine& engine = *new DBEngine;
-  Session session(engine, terminalStatements());
+  Session session(engine, modeOf(options), terminalStatements());
   applyOptions(options, session);
-  bool atTerminal = !options.command && isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
-  if (atTerminal) {
-    session.terminalStatementsAllowed = true;
-    showAtTerminal(session);
-  }
-  Relation product = seedDemonstrationTables(engine);
-  if (!options.quiet) session.display(product);
-  if (!atTerminal) {
-    if (std::optional<int> status = runFiles(options.files, session, /*atTerminal=*/false))
-      return *status;
+  if (!session.atTerminal()) {
+    showStart(options, session);
+    if (std::optional<int> status = runFiles(options.files, session, nullptr)) return *status;
     return runInput(options, session);
   }
-  TerminalInput input(engine, messages::kPrompt, HistoryFile::locationFromEnvironment());
-  out() << terminal_messages::kBanner;
-  if (std::optional<int> status = runFiles(options.files, session, /*atTerminal=*/true))
-    return *status;
-  int status = runLines(input, session, /*atTerminal=*/true);
-  return input.failed() ? 1 : status;
+  TerminalRun terminal(session);
+  auto observed = session.observedBy(terminal);
+  showStart(options, session);
+  return runAtTerminal(options, session, terminal);
 }
 
 // How the command line ends the run before it starts, if it does.

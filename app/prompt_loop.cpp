@@ -11,7 +11,7 @@
 #include "app/terminal_messages.h"
 #include "app/view_statements.h"
 #include "app/wrapped_text.h"
-#include "engine/notices.h"
+#include "parser/notices.h"
 
 namespace {
 
@@ -43,12 +43,6 @@ void sayCancelled(Session& session) {
     }
   out() << terminal_messages::kCancelled;
 }
-
-// What a terminal run keeps from one statement to the next.
-struct TerminalRun {
-  bool warnedOfUnsaved = false;   // the statement before was an EXIT or Ctrl-D held back
-  std::size_t replayedHints = 0;  // of the statement running
-};
 
 // A typed statement, `quoted` as UNDO will quote it. The log keeps only what the database is
 // made of: neither a refused, an abandoned nor a cancelled statement stays in it, nor an EXIT,
@@ -89,24 +83,6 @@ void sayWhereReplayed(Session& session, TerminalRun& run, const std::string& fil
   for (auto notice = stopped; notice != noticed.end(); ++notice) printHint(*notice);
 }
 
-// While it lives, each line a replay runs at a terminal is followed by its hints and where it
-// came from.
-class ReplayedLines {
- public:
-  ReplayedLines(Session& session, TerminalRun* run) : session_(session) {
-    if (run == nullptr) return;
-    session.replayed = [&session, run](const std::string& file, std::size_t line, Outcome outcome) {
-      sayWhereReplayed(session, *run, file, line, outcome);
-    };
-  }
-  ~ReplayedLines() { session_.replayed = nullptr; }
-  ReplayedLines(const ReplayedLines&) = delete;
-  ReplayedLines& operator=(const ReplayedLines&) = delete;
-
- private:
-  Session& session_;
-};
-
 // EXIT ; or Ctrl-D with statements that no SAVE has written: the first is held back, with how
 // many and how to keep them; the second in a row leaves.
 bool holdBackLeaving(Session& session, TerminalRun& run) {
@@ -124,7 +100,7 @@ Outcome runStatement(Session& session, TerminalRun* run, std::string_view quoted
                      Statement statement) {
   // The clock is read only where TIMER ON ; can be in force: a piped load would spend a
   // noticeable part of its time reading it.
-  bool timed = session.settings.timer || session.terminalStatementsAllowed;
+  bool timed = session.settings.timer || session.mode() != SessionMode::kPiped;
   auto started = timed ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
   session.waited = {};
   Outcome outcome = run ? runTyped(session, *run, quoted, statement) : statement();
@@ -143,41 +119,37 @@ std::optional<int> statusAfter(Outcome outcome, Session& session, TerminalRun* r
   return std::nullopt;
 }
 
-// At a terminal, what the prompt loop keeps from one statement to the next, and the replay's
-// report of each line; nothing elsewhere.
-std::optional<TerminalRun> terminalRun(Session& session, bool atTerminal) {
-  session.notices().setEnabled(atTerminal);
-  session.atTerminal = atTerminal;
-  if (!atTerminal) return std::nullopt;
-  return TerminalRun{};
-}
-
 }  // namespace
 
-int runLines(LineSource& input, Session& session, bool atTerminal) {
-  std::optional<TerminalRun> run = terminalRun(session, atTerminal);
-  TerminalRun* typed = run ? &*run : nullptr;
-  ReplayedLines replayed(session, typed);
+bool TerminalRun::display(const Relation& relation) {
+  showAtTerminal(session_, relation);
+  return true;
+}
+
+void TerminalRun::replayed(const std::string& file, std::size_t line, Outcome outcome) {
+  sayWhereReplayed(session_, *this, file, line, outcome);
+}
+
+int runLines(LineSource& input, Session& session, TerminalRun* terminal) {
   while (true) {
     std::optional<std::string_view> line = nextLine(input);
     if (!line) {
-      if (typed && holdBackLeaving(session, *typed)) continue;  // Ctrl-D
+      if (terminal && holdBackLeaving(session, *terminal)) continue;  // Ctrl-D
       return 0;
     }
-    Outcome outcome = runStatement(session, typed, *line, [&] { return runLine(session, *line); });
-    if (std::optional<int> status = statusAfter(outcome, session, typed)) return *status;
+    Outcome outcome =
+        runStatement(session, terminal, *line, [&] { return runLine(session, *line); });
+    if (std::optional<int> status = statusAfter(outcome, session, terminal)) return *status;
   }
 }
 
 std::optional<int> runFiles(const std::vector<std::string>& files, Session& session,
-                            bool atTerminal) {
-  std::optional<TerminalRun> run = terminalRun(session, atTerminal);
-  TerminalRun* typed = run ? &*run : nullptr;
-  ReplayedLines replayed(session, typed);
+                            TerminalRun* terminal) {
   for (const std::string& path : files) {
-    Outcome outcome = runStatement(session, typed, path, [&] { return runReplay(session, path); });
+    Outcome outcome =
+        runStatement(session, terminal, path, [&] { return runReplay(session, path); });
     if (outcome == Outcome::kExit) return 0;
-    if (outcome == Outcome::kFatal && !atTerminal) return 1;
+    if (outcome == Outcome::kFatal && !terminal) return 1;
   }
   return std::nullopt;
 }

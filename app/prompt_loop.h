@@ -9,10 +9,10 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/line_reader.h"
-#include "parser/session.h"
 #include "base/messages.h"
 #include "base/output.h"
+#include "engine/line_reader.h"
+#include "parser/session.h"
 
 // Piped or redirected input: the prompt before every line, even though nobody reads it, so that
 // the output is the same whoever drives us; --quiet leaves it out. Input that cannot be read is
@@ -51,17 +51,35 @@ class TextLines : public LineSource {
   std::string_view rest_;
 };
 
+// What a run at a terminal keeps from one statement to the next, and what it makes of what the
+// session shows: relations as the terminal wants them (app/terminal_display.h), and each line a
+// replay runs followed by its hints and the file and line it came from. The session's observer
+// while the run lasts.
+class TerminalRun : public SessionObserver {
+ public:
+  explicit TerminalRun(Session& session) : session_(session) {}
+  bool display(const Relation& relation) override;
+  void replayed(const std::string& file, std::size_t line, Outcome outcome) override;
+
+  bool warnedOfUnsaved = false;   // the statement before was an EXIT or Ctrl-D held back
+  std::size_t replayedHints = 0;  // of the statement running
+
+ private:
+  Session& session_;
+};
+
 // Runs every line of `input` in the session, and answers the run's exit status: 0 at the end of
 // the input or at EXIT, 1 at a fatal error of a piped run. At a terminal a fatal error ends only
 // its statement, and its line leaves the command log, as a refused one's does; a cancelled
 // statement is undone whole; each statement that changed anything is kept for UNDO ; and its
 // hints follow its output. There, the first EXIT or end of input with statements no SAVE has
 // written is held back with a warning; the second in a row ends the run.
-int runLines(LineSource& input, Session& session, bool atTerminal);
+// `terminal`: the run at a terminal, or nullptr for a piped one.
+int runLines(LineSource& input, Session& session, TerminalRun* terminal);
 // Replays each FILE of the command line in order, each as a statement of its own, as runLines
 // runs a line. Answers the run's exit status when one of them ends the run.
 std::optional<int> runFiles(const std::vector<std::string>& files, Session& session,
-                            bool atTerminal);
+                            TerminalRun* terminal);
 
 // Sub-expressions, comparisons and replays are each refused past 1000 levels; all three at once
 // need more than the usual 8 MB of stack in a sanitizer build. Raises the main thread's stack

@@ -65,18 +65,16 @@ DisplayFrame outputFrame() {
 
 std::size_t windowColumns() { return window().ws_col; }
 
-void showAtTerminal(Session& session) {
-  session.displayer = [&session](const Relation& relation) {
-    DisplayMode mode = session.settings.mode;
-    DisplayFrame frame = outputFrame();
-    std::size_t rows = window().ws_row;
-    bool tall = rows > 0 && renderedLines(relation, mode) >= rows;
-    if (session.settings.pager && mode != DisplayMode::kColumns && tall) {
-      auto started = std::chrono::steady_clock::now();
-      bool paged = throughPager(relation, mode, frame);
-      session.waited += std::chrono::steady_clock::now() - started;
-      if (paged) return;
-    }
-    render(relation, mode, frame, out());
-  };
+void showAtTerminal(Session& session, const Relation& relation) {
+  DisplayMode mode = session.settings.mode;
+  DisplayFrame frame = outputFrame();
+  std::size_t rows = window().ws_row;
+  bool tall = rows > 0 && renderedLines(relation, mode) >= rows;
+  if (session.settings.pager && mode != DisplayMode::kColumns && tall) {
+    auto started = std::chrono::steady_clock::now();
+    bool paged = throughPager(relation, mode, frame);
+    session.waited += std::chrono::steady_clock::now() - started;
+    if (paged) return;
+  }
+  render(relation, mode, frame, out());
 }

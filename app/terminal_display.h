@@ -13,10 +13,10 @@ DisplayFrame outputFrame();
 // The window's columns when standard output is a terminal, 0 otherwise.
 std::size_t windowColumns();
 
-// Makes the session show relations as a terminal wants them: fitted to the window as it is at
-// each display, and a display taller than the window through the pager ($PAGER, else less
+// Shows `relation` in the session's display mode as a terminal wants it: fitted to the window as it
+// is at each display, and a display taller than the window through the pager ($PAGER, else less
 // told to quit when the text fits one screen, to pass colours through and to leave the screen
 // as it was) unless PAGER OFF ; said otherwise. COLUMNS, the display every run had before the
 // other modes, is never paged. A pager that cannot be started leaves the display on standard
 // output.
-void showAtTerminal(Session& session);
+void showAtTerminal(Session& session, const Relation& relation);

@@ -18,10 +18,10 @@
 
 #include "app/completion.h"
 #include "app/typed_text.h"
-#include "parser/tokenizer.h"
 #include "base/cancellation.h"
 #include "base/messages.h"
 #include "base/output.h"
+#include "parser/tokenizer.h"
 
 namespace {
 

@@ -4,11 +4,11 @@
 #include <array>
 #include <string>
 
-#include "engine/integer.h"
 #include "base/failure.h"
 #include "base/messages.h"
 #include "base/output.h"
 #include "base/thread_pool.h"
+#include "engine/integer.h"
 
 namespace {
 

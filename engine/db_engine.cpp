@@ -4,13 +4,13 @@
 
 #include <utility>
 
-#include "engine/condition.h"
-#include "engine/memory_budget.h"
-#include "engine/tuple_index.h"
 #include "base/cancellation.h"
 #include "base/failure.h"
 #include "base/messages.h"
 #include "base/output.h"
+#include "engine/condition.h"
+#include "engine/memory_budget.h"
+#include "engine/tuple_index.h"
 
 namespace {
 

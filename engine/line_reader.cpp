@@ -7,9 +7,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include "engine/memory_budget.h"
 #include "base/failure.h"
 #include "base/output.h"
+#include "engine/memory_budget.h"
 
 namespace {
 constexpr std::size_t kBlockSize = 1 << 16;

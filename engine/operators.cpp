@@ -6,12 +6,12 @@
 #include <unordered_map>
 #include <utility>
 
-#include "engine/tuple_index.h"
 #include "base/cancellation.h"
 #include "base/failure.h"
 #include "base/messages.h"
 #include "base/output.h"
 #include "base/thread_pool.h"
+#include "engine/tuple_index.h"
 
 // projection: the picked columns, copied whole.
 Relation projection(const MemoryBudget& budget, const std::vector<std::string_view>& names,

@@ -1,8 +1,8 @@
 #include <string>
 
+#include "base/cancellation.h"
 #include "engine/atomic_file.h"
 #include "engine/db_engine.h"
-#include "base/cancellation.h"
 
 // SHOW, OPEN, SAVE and CLOSE lines change nothing a replay needs, so a save file leaves them out.
 bool DBEngine::keptBySave(std::string_view line) {

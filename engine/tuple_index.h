@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "base/cancellation.h"
-#include "table/relation.h"
 #include "base/thread_pool.h"
+#include "table/relation.h"
 
 // A hash set of the tuples of one relation, held as their indices, so that union and difference
 // find a tuple in expected constant time and keep the order they were added in. A slot is

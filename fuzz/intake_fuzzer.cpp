@@ -19,11 +19,11 @@
 #include <string_view>
 
 #include "app/demo_tables.h"
+#include "base/output.h"
 #include "engine/db_engine.h"
 #include "fuzz/harness.h"
 #include "parser/session.h"
 #include "parser/tokenizer.h"
-#include "base/output.h"
 
 namespace {
 
@@ -66,6 +66,10 @@ void checkBounds(const TokenList& tokens) {
     throw SessionOver{};
 }
 
+struct BoundsWatch : SessionObserver {
+  void lineRead(const TokenList& tokens) override { checkBounds(tokens); }
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -83,7 +87,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     DBEngine engine;
     seedDemonstrationTables(engine).display();
     Session session(engine);
-    session.watch = checkBounds;
+    BoundsWatch watch;
+    auto observed = session.observedBy(watch);
     try {
       while (true) {
         std::size_t feed = input.find('\n');

@@ -33,11 +33,11 @@
 
 #include "app/demo_tables.h"
 #include "app/prompt_loop.h"
+#include "base/output.h"
 #include "engine/db_engine.h"
 #include "fuzz/harness.h"
 #include "parser/session.h"
 #include "parser/tokenizer.h"
-#include "base/output.h"
 
 namespace {
 
@@ -144,16 +144,23 @@ void watch(const TokenList& tokens, const DBEngine& engine) {
   if (word == "OPEN") linesAsked += linesOf(std::string(tokens[1]) + ".txt");
 }
 
+struct LineWatch : SessionObserver {
+  explicit LineWatch(const DBEngine& engine) : engine(engine) {}
+  void lineRead(const TokenList& tokens) override { watch(tokens, engine); }
+  const DBEngine& engine;
+};
+
 // A run as main makes it of piped input, from an empty database.
 int runProgram() {
   DBEngine engine;
   seedDemonstrationTables(engine).display();
   Session session(engine);
-  session.watch = [&engine](const TokenList& tokens) { watch(tokens, engine); };
+  LineWatch lines(engine);
+  auto observed = session.observedBy(lines);
   linesRun = linesTyped = linesAsked = inserts = 0;
   outputBefore = out().bytesWritten();
   BoundedInput input;
-  return runLines(input, session, /*atTerminal=*/false);
+  return runLines(input, session, nullptr);
 }
 
 }  // namespace

@@ -2,13 +2,13 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/integer.h"
-#include "engine/notices.h"
-#include "parser/commands.h"
-#include "parser/parse_records.h"
-#include "parser/token_reader.h"
 #include "base/failure.h"
 #include "base/messages.h"
+#include "engine/integer.h"
+#include "parser/commands.h"
+#include "parser/notices.h"
+#include "parser/parse_records.h"
+#include "parser/token_reader.h"
 
 namespace {
 

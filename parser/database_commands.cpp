@@ -4,13 +4,14 @@
 #include <set>
 #include <string>
 
-#include "engine/notices.h"
-#include "parser/commands.h"
-#include "parser/expression.h"
-#include "parser/replay.h"
 #include "base/failure.h"
 #include "base/messages.h"
 #include "base/output.h"
+#include "parser/commands.h"
+#include "parser/expression.h"
+#include "parser/expression_notices.h"
+#include "parser/notices.h"
+#include "parser/replay.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ std::string saveFileName(std::string_view name) { return std::string(name) + ".t
 
 // At a terminal, SAVE ; and OPEN ; would take ";" for the name.
 void refuseWithoutName(const TokenList& tokens, Session& session, std::string_view statement) {
-  if (!session.atTerminal || tokens.front() != ";") return;
+  if (!session.atTerminal() || tokens.front() != ";") return;
   session.notices().report([&] { return notice::NameNeeded{std::string(statement)}; });
   throw StatementRejected("");
 }
@@ -94,7 +95,7 @@ TokenList saveCMD(TokenList tokens, Session& session) {
   if (!engine.save(tokens.front(), &statements))
     throw StatementRejected(messages::saveFailed(saveFileName(tokens.front())));
   engine.markSaved();
-  if (session.atTerminal) noticeSaved(session, tokens.front(), statements);
+  if (session.atTerminal()) noticeSaved(session, tokens.front(), statements);
   noticeTxtAdded(tokens.front(), session, "SAVE");
   return withoutFirst(tokens);
 }

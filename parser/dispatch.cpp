@@ -5,14 +5,14 @@
 #include <string>
 #include <utility>
 
-#include "engine/notices.h"
-#include "parser/commands.h"
-#include "parser/statement_words.h"
 #include "base/ascii_case.h"
 #include "base/failure.h"
 #include "base/messages.h"
 #include "base/output.h"
 #include "base/short_text.h"
+#include "parser/commands.h"
+#include "parser/notices.h"
+#include "parser/statement_words.h"
 
 namespace {
 
@@ -70,7 +70,7 @@ void dispatch(TokenList tokens, Session& session) {
 void parse(std::string_view line, Session& session) {
   TokenTable table;
   TokenList tokens = tokenize(line, &table);
-  if (session.watch) session.watch(tokens);
+  session.observer().lineRead(tokens);
   const TerminalStatement* own = nullptr;
   if (!tokens.empty() && tokens.back() == ";") own = session.terminalStatement(tokens.front());
   if (own != nullptr) return own->handler(tokens.after(1), session);

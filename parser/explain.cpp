@@ -17,12 +17,6 @@ std::string milliseconds(double ms) {
   return text;
 }
 
-std::string joined(const std::vector<std::string>& names, std::string_view between) {
-  std::string text;
-  for (const std::string& name : names) text.append(text.empty() ? "" : between).append(name);
-  return text;
-}
-
 // Why a level of a condition compares nothing, or empty when it compares.
 std::string keepsAll(const PlanComparison& c, const std::string& text) {
   switch (c.effect) {
@@ -59,14 +53,14 @@ std::string label(const PlanNode& node) {
       const PlanComparison& c = node.comparison;
       std::string why = keepsAll(c, node.text);
       std::string text = why.empty() ? node.text + ": keeps " + tuples(c.compared) : why;
-      if (c.connective == "&&") return text + ", then && on them";
-      if (c.connective == "||") return text + ", then || with the same input";
+      if (c.connective == Connective::kAnd) return text + ", then && on them";
+      if (c.connective == Connective::kOr) return text + ", then || with the same input";
       return text;
     }
     case Kind::kProject:
-      return "project ( " + joined(node.names, " , ") + " )";
+      return "project ( " + joinedNames(node.names, " , ") + " )";
     case Kind::kRename:
-      return "rename ( " + joined(node.names, " , ") + " )";
+      return "rename ( " + joinedNames(node.names, " , ") + " )";
     case Kind::kUnion:
       return node.refused ? "+ union refused, the column names differ: the left operand"
                           : "+ union";
@@ -95,6 +89,8 @@ void printNode(const PlanNode& node, const std::string& lead, const std::string&
     if (std::size_t shown = node.firstTuples->tupleCount(); shown < node.tuples)
       out() << "(the first " << tuples(shown) << " of " << node.tuples << ")\n";
   }
+  // What was read before the token that no form takes is not part of the value.
+  if (node.kind == PlanNode::Kind::kNothing) return;
   for (std::size_t i = 0; i < node.children.size(); ++i) {
     bool last = i + 1 == node.children.size();
     printNode(node.children[i], below + (last ? "\u2514\u2500 " : "\u251c\u2500 "),
@@ -104,11 +100,12 @@ void printNode(const PlanNode& node, const std::string& lead, const std::string&
 
 void appendGrouped(const PlanNode& level, std::string& text) {
   text += level.text;
-  const std::string& connective = level.comparison.connective;
-  if (connective.empty() || level.children.empty()) return;
+  Connective connective = level.comparison.connective;
+  if (connective == Connective::kNone || level.children.empty()) return;
   const PlanNode& rest = level.children.front();
-  bool mixed = !rest.comparison.connective.empty() && rest.comparison.connective != connective;
-  text += " " + connective + (mixed ? " ( " : " ");
+  bool mixed =
+      rest.comparison.connective != Connective::kNone && rest.comparison.connective != connective;
+  text.append(" ").append(connectiveText(connective)).append(mixed ? " ( " : " ");
   appendGrouped(rest, text);
   if (mixed) text += " )";
 }

@@ -1,27 +1,23 @@
 #pragma once
 
-#include <optional>
-#include <string>
-#include <string_view>
+#include <cstddef>
 
-#include "engine/notices.h"
+#include "parser/plan.h"
 #include "parser/session.h"
 #include "parser/token_reader.h"
 
-// expression -> "select" "(" condition ")" operand
-//             | "project" "(" names ")" operand
-//             | "rename" "(" names ")" ( NAME | "(" expression )
-//             | NAME [ op right ]
-//             | "(" NAME [ op right ]
-// operand    -> NAME | "(" ...        (read from the "(" on, as an expression)
-// right      -> NAME | "(" ...        op -> "+" | "-" | "*"
-// Reads one expression from the front of `tokens` and evaluates it at once. A token that no
-// form accepts yields the default result: an empty relation named "TEMP". Nothing after the
-// right operand is read. More than 1000 nested sub-expressions are refused.
-Relation expression(TokenReader& tokens, Session& session);
+// An expression's road, the one the statement handlers take: read into a tree
+// (parser/expression_reader.h), evaluated (parser/expression_evaluator.h), then looked over for
+// what it may not have meant (parser/expression_notices.h), also when the reading or the
+// evaluation fails. The session's observer sees each tree evaluated.
 
-// The notice of the tokens never read after an expression read as `read`: those of `tokens`
-// from `ahead` on, up to the ";" or ")" that closes them; none when there are none. `operand`
-// is the expression's last operand when that is a name, else empty.
-std::optional<Notice> leftOver(const TokenReader& tokens, std::size_t ahead, std::string read,
-                               std::string_view operand);
+struct EvaluatedExpression {
+  Relation value;
+  PlanNode tree;
+};
+
+// The expression at the front of `tokens`, its tree keeping each node's first `keepTuples`.
+EvaluatedExpression evaluatedExpression(TokenReader& tokens, Session& session,
+                                        std::size_t keepTuples = 0);
+// Its value alone.
+Relation expression(TokenReader& tokens, Session& session);

@@ -3,13 +3,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/notices.h"
-#include "parser/commands.h"
-#include "parser/expression.h"
-#include "parser/parse_records.h"
-#include "parser/token_reader.h"
 #include "base/failure.h"
 #include "base/messages.h"
+#include "parser/commands.h"
+#include "parser/expression.h"
+#include "parser/notices.h"
+#include "parser/parse_records.h"
+#include "parser/token_reader.h"
 
 namespace {
 

@@ -37,12 +37,14 @@ std::string comparison(const PlanComparison& c) {
 
 std::string condition(const PlanNode& level) {
   std::string text = comparison(level.comparison);
-  const std::string& connective = level.comparison.connective;
-  if (connective.empty() || level.children.empty()) return text;
+  Connective connective = level.comparison.connective;
+  if (connective == Connective::kNone || level.children.empty()) return text;
   const PlanNode& rest = level.children.front();
-  bool mixed = !rest.comparison.connective.empty() && rest.comparison.connective != connective;
+  bool mixed =
+      rest.comparison.connective != Connective::kNone && rest.comparison.connective != connective;
   std::string inner = condition(rest);
-  return text + (connective == "&&" ? " \\land " : " \\lor ") + (mixed ? "(" + inner + ")" : inner);
+  return text + (connective == Connective::kAnd ? " \\land " : " \\lor ") +
+         (mixed ? "(" + inner + ")" : inner);
 }
 
 struct Written {

@@ -1,17 +1,21 @@
 #pragma once
 
-#include <chrono>
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "engine/condition.h"
+#include "parser/tokenizer.h"
 #include "table/relation.h"
 
-// The operator tree of one evaluated expression, recorded while it is evaluated: each node is
-// a form as the evaluator read it, with what it yielded. It says what the evaluator did rather
-// than what was written: which way a chain of conditions grouped, which operand a refused union
-// gave back, what a name that is not stored stood for, where a comparison filtered nothing.
+// The tree of one expression: read first (parser/expression_reader.h), then evaluated
+// (parser/expression_evaluator.h), which writes each node's value into it, then looked over for
+// notices (parser/expression_notices.h). It says what the evaluator did rather than what was
+// written: which way a chain of conditions grouped, which operand a refused union gave back,
+// what a name that is not stored stood for, where a comparison filtered nothing. EXPLAIN, LATEX,
+// SQL and COMPARE read it.
 
 // One column of a node's value: its name and its type as displayed.
 struct PlanColumn {
@@ -19,6 +23,12 @@ struct PlanColumn {
   std::string type;
   bool operator==(const PlanColumn&) const = default;
 };
+
+enum class Connective { kNone, kAnd, kOr };
+
+// The connective a token names; kNone for any other token.
+Connective connectiveOf(std::string_view token);
+std::string_view connectiveText(Connective connective);
 
 // One level of a condition: a comparison, then maybe a connective and the rest of the chain
 // (the node's only child). The level's value is the comparison's, or after "&&" the rest's on
@@ -34,13 +44,22 @@ struct PlanComparison {
   };
   Effect effect = Effect::kFilters;
   std::string left;
-  std::string op;
-  std::string right;         // as written, a literal with its quotes
-  int leftColumn = -1;       // the leftmost column of that name in the level's input
-  int rightColumn = -1;      // likewise, when the right operand is a column
-  std::string literal;       // the literal's value, when it is one
-  bool ordering = false;     // < <= > >=: compared as integers
-  std::string connective;    // "&&", "||" or empty: the chain ends here
+  std::string op;                        // as written
+  std::optional<Comparison> comparison;  // what `op` names, when it names one
+  std::string right;                     // as written, a literal with its quotes
+  std::string after;                     // the token after a right operand read; empty at the end
+  int leftColumn = -1;                   // the leftmost column of that name in the level's input
+  int rightColumn = -1;                  // likewise, when the right operand is a column
+  bool rightRead = false;                // a column or a quoted value
+  std::string literal;                   // the literal's value, when it is one
+  bool ordering = false;                 // < <= > >=: compared as integers
+  std::optional<PlanColumn> notInteger;  // an ordered column that is no INTEGER, the left first
+  Connective connective = Connective::kNone;  // kNone: the chain ends here
+  std::size_t at = 0;                         // where the level begins in the condition's tokens
+
+  // What evaluating it found.
+  bool reached = false;      // the evaluation came to this level
+  std::string input;         // the name of the relation it compared
   std::size_t compared = 0;  // tuples the comparison alone kept
 };
 
@@ -49,7 +68,9 @@ struct PlanNode {
     kStored,      // a stored relation, `name`
     kStandIn,     // "( NAME" where NAME (`name`) is not stored: the lookup's stand-in `standIn`,
                   // the catalogue's first relation; empty when there is none (no columns)
-    kNothing,     // the default result: no form takes the token `name` (empty at the end)
+    kNothing,     // the default result: no form takes the token `name`; its children are
+                  // what was read before that token. An empty name: nothing was read, as the
+                  // reading failed first
     kSelect,      // `text`: the condition as written; children: operand, first level
     kLevel,       // one level of a condition, `comparison`; children: the rest of the chain
     kProject,     // `names` as written, commas left out; children: operand
@@ -58,81 +79,50 @@ struct PlanNode {
     kDifference,  // likewise
     kProduct,     // children: left, right
   };
+  // Why a node yields the default result.
+  enum class Nothing {
+    kNoForm,         // `name` begins no form
+    kNoOperand,      // `name`, where an operand belongs, is neither stored nor "("
+    kNoParenthesis,  // the algebra word `name` is not followed by "("
+  };
   Kind kind = Kind::kNothing;
+  Nothing nothing = Nothing::kNoForm;
   std::string name;
   std::string standIn;
   std::string text;
   std::vector<std::string> names;
+  // select: the condition's tokens; project: the list's, commas included. Views into the
+  // statement's line, read while the statement runs.
+  TokenList list;
   PlanComparison comparison;
-  bool refused = false;
+  // kStored and kStandIn: the value is a copy of the relation (a whole expression), not the
+  // relation read where it stands (an operand).
+  bool copied = false;
 
-  // What the node yielded.
+  // Where its tokens stood in the statement's: its first, and where tokens never read after
+  // it are looked for (`unread` says how), with `read`, the text read before them, and
+  // `lastOperand`, its right operand when that is a name.
+  enum class Unread { kNone, kFrom, kAfterParenthesis };
+  std::size_t at = 0;
+  Unread unread = Unread::kNone;
+  std::size_t unreadAt = 0;
+  std::string read;
+  std::string lastOperand;
+
+  // What evaluating it yielded; `evaluated` is false until it has.
+  bool evaluated = false;
+  bool refused = false;
   std::string valueName;
   std::vector<PlanColumn> columns;
   std::size_t tuples = 0;
   double milliseconds = 0;
-  // The first tuples of the value, when the recorder keeps them.
+  // The first tuples of the value, when the evaluation keeps them.
   std::optional<Relation> firstTuples;
 
   std::vector<PlanNode> children;
 };
 
-// Builds the trees of the expressions one statement evaluates, in order. The evaluators open a
-// node where a form begins and close it with the form's value; a node opened inside another
-// becomes its child. Nothing is recorded unless a recorder is given to the evaluation.
-class PlanRecorder {
- public:
-  // `keepTuples`: each node keeps up to that many of its value's first tuples.
-  explicit PlanRecorder(std::size_t keepTuples = 0) : keepTuples_(keepTuples) {}
-
-  PlanNode& open(PlanNode::Kind kind);
-  // The node opened last and not yet closed. REQUIRES: one is open.
-  PlanNode& current() { return *open_.back().node; }
-  // Closes the node opened last with the value it yielded.
-  void close(const Relation& value);
-  // Closes it, and those opened inside it that a failure left open, without a value.
-  void abandon(std::size_t depth);
-  std::size_t depth() const { return open_.size(); }
-
-  // The trees recorded so far, each a whole expression.
-  const std::vector<PlanNode>& trees() const { return trees_; }
-  std::vector<PlanNode> takeTrees();
-
- private:
-  struct Open {
-    PlanNode* node;
-    std::chrono::steady_clock::time_point start;
-  };
-  std::size_t keepTuples_;
-  std::vector<PlanNode> trees_;
-  std::vector<Open> open_;
-};
-
-// Opens a node for the scope of one form and closes it with the form's value; a failure that
-// leaves the scope closes it without one. Records nothing without a recorder.
-class RecordedForm {
- public:
-  RecordedForm(PlanRecorder* recorder, PlanNode::Kind kind);
-  ~RecordedForm();
-  RecordedForm(const RecordedForm&) = delete;
-  RecordedForm& operator=(const RecordedForm&) = delete;
-
-  // The open node. REQUIRES: a recorder was given.
-  PlanNode& node() { return *node_; }
-  bool recording() const { return node_ != nullptr; }
-  // Closes the node with `value`.
-  void done(const Relation& value);
-  // Closes the node with `value` and passes the value on.
-  Relation yields(Relation value) {
-    done(value);
-    return value;
-  }
-
- private:
-  PlanRecorder* recorder_;
-  PlanNode* node_ = nullptr;
-  std::size_t depth_ = 0;
-};
-
-// Records a stored relation read where it stands, as a leaf.
-void recordStored(PlanRecorder* recorder, const Relation& relation);
+// "a , b": `names` joined by `between`.
+std::string joinedNames(const std::vector<std::string>& names, std::string_view between);
+// The columns of `relation` as a node shows them.
+std::vector<PlanColumn> planColumns(const Relation& relation);

@@ -1,9 +1,9 @@
 #include <string>
 #include <utility>
 
-#include "engine/notices.h"
 #include "parser/commands.h"
 #include "parser/expression.h"
+#include "parser/notices.h"
 #include "parser/parse_records.h"
 #include "parser/token_reader.h"
 

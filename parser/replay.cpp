@@ -9,12 +9,12 @@
 #include <optional>
 #include <string_view>
 
-#include "engine/line_reader.h"
-#include "engine/notices.h"
-#include "base/stack.h"
-#include "parser/session.h"
 #include "base/failure.h"
 #include "base/messages.h"
+#include "base/stack.h"
+#include "engine/line_reader.h"
+#include "parser/notices.h"
+#include "parser/session.h"
 
 bool ReplayStack::contains(const FileIdentity& file) const {
   return std::any_of(files_.begin(), files_.end(),
@@ -104,8 +104,7 @@ void replay(const std::string& path, Session& session) {
     Outcome outcome = runLine(session, *line);
     if (outcome == Outcome::kFatal || outcome == Outcome::kCancelled)
       session.notices().report([&] { return replayStopped(path, replayed, lines); });
-    if (session.replayed && outcome != Outcome::kCancelled)
-      session.replayed(path, replayed, outcome);
+    if (outcome != Outcome::kCancelled) session.observer().replayed(path, replayed, outcome);
     if (endsEnclosingStatement(outcome)) throw StatementFailure(outcome);
   }
   // A read that failed is no end of the file: what was replayed stays, and the rest is missed.

@@ -1,12 +1,14 @@
 #include "parser/session.h"
 
-#include "parser/dispatch.h"
-#include "parser/replay.h"
 #include "base/cancellation.h"
 #include "base/output.h"
+#include "parser/dispatch.h"
+#include "parser/replay.h"
+
+SessionObserver Session::unobserved_;
 
 const TerminalStatement* Session::terminalStatement(std::string_view word) const {
-  if (!terminalStatementsAllowed) return nullptr;
+  if (mode_ == SessionMode::kPiped) return nullptr;
   for (const TerminalStatement& statement : terminalStatements_)
     if (statement.word == word) return &statement;
   return nullptr;
@@ -16,7 +18,7 @@ void Session::display(const Relation& relation) {
   // A table of its own starts a line of its own, also after a prompt that the trace no longer
   // follows; the COLUMNS display runs on after a message, as it always has.
   if (settings.mode != DisplayMode::kColumns && !out().atLineStart()) out() << '\n';
-  if (displayer) return displayer(relation);
+  if (observer_->display(relation)) return;
   render(relation, settings.mode, frame, out());
 }
 

@@ -1,22 +1,22 @@
 #pragma once
 
 #include <chrono>
-#include <functional>
 #include <new>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
+#include "base/failure.h"
+#include "base/output.h"
+#include "base/scoped_value.h"
 #include "engine/db_engine.h"
 #include "engine/line_reader.h"
-#include "engine/notices.h"
+#include "parser/notices.h"
 #include "parser/plan.h"
 #include "parser/replay.h"
 #include "parser/tokenizer.h"
 #include "table/display_modes.h"
-#include "base/failure.h"
-#include "base/output.h"
 
 class Session;
 
@@ -41,19 +41,46 @@ struct Settings {
   bool pager = true;
 };
 
+// Who reads the statements: a script piped in, the same with the terminal's own statements
+// (-x), or a person at a terminal, for whom notices are kept and SAVE ; and OPEN ; are refused
+// rather than take ";" for the name.
+enum class SessionMode { kPiped, kExtended, kTerminal };
+
+// What the program around a session hears of it. Every hook does nothing unless overridden.
+class SessionObserver {
+ public:
+  virtual ~SessionObserver() = default;
+  // The tokens of every line before it is logged or runs, replayed lines too.
+  virtual void lineRead(const TokenList& /*tokens*/) {}
+  // After each line a replay has run, but one that was cancelled: the file, the line's number
+  // and how it ended.
+  virtual void replayed(const std::string& /*file*/, std::size_t /*line*/, Outcome /*outcome*/) {}
+  // Each expression's tree, once evaluated.
+  virtual void evaluated(const PlanNode& /*tree*/) {}
+  // Shows `relation` its own way (a terminal's window and pager), or answers false to leave it
+  // to the session.
+  virtual bool display(const Relation& /*relation*/) { return false; }
+};
+
 // Everything a statement needs beyond its tokens, owned by the run and handed to every
 // statement, replayed ones too.
 class Session {
  public:
   // REQUIRES: `engine` and the table outlive the session.
-  explicit Session(DBEngine& engine, std::span<const TerminalStatement> terminalStatements = {})
-      : engine_(engine), terminalStatements_(terminalStatements) {}
+  explicit Session(DBEngine& engine, SessionMode mode = SessionMode::kPiped,
+                   std::span<const TerminalStatement> terminalStatements = {})
+      : engine_(engine),
+        mode_(mode),
+        notices_(mode == SessionMode::kTerminal),
+        terminalStatements_(terminalStatements) {}
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
 
   DBEngine& engine() { return engine_; }
   const DBEngine& engine() const { return engine_; }
-  // Where notices go; nothing is recorded in a piped run.
+  SessionMode mode() const { return mode_; }
+  bool atTerminal() const { return mode_ == SessionMode::kTerminal; }
+  // Where notices go; nothing is recorded but at a terminal.
   Notices& notices() { return notices_; }
   // The files OPEN is replaying.
   ReplayStack& replays() { return replays_; }
@@ -63,34 +90,30 @@ class Session {
   // Every terminal statement, allowed here or not.
   std::span<const TerminalStatement> terminalStatements() const { return terminalStatements_; }
 
-  // Shows a relation in the display mode in force: through `displayer` when the program gave
-  // one (a terminal's window and pager), else on out() in `frame`.
+  SessionObserver& observer() { return *observer_; }
+  // `observer` hears the session while the returned scope lives; the one before, after it.
+  [[nodiscard]] ScopedValue<SessionObserver*> observedBy(SessionObserver& observer) {
+    return {observer_, &observer};
+  }
+
+  // Shows a relation in the display mode in force: the observer's way, else on out() in
+  // `frame`.
   void display(const Relation& relation);
 
   Settings settings;
   DisplayFrame frame;
-  std::function<void(const Relation&)> displayer;
   // How long the statement running has waited on a person (a pager being read): TIMER ON ;
   // leaves it out.
   std::chrono::steady_clock::duration waited{};
-  // At a terminal: the terminal statements are read.
-  bool terminalStatementsAllowed = false;
-  // A person types the statements: SAVE ; and OPEN ; are refused rather than take ";" for the
-  // name, and SAVE tells what it wrote.
-  bool atTerminal = false;
-  // Called after each line a replay has run, but one that was cancelled, with the file, the
-  // line's number and how it ended.
-  std::function<void(const std::string& file, std::size_t line, Outcome outcome)> replayed;
-  // Called with the tokens of every line before it is logged or runs, replayed lines too.
-  std::function<void(const TokenList&)> watch;
-  // When set, each expression a statement evaluates records its tree here.
-  PlanRecorder* plan = nullptr;
 
  private:
+  static SessionObserver unobserved_;
   DBEngine& engine_;
+  SessionMode mode_;
   Notices notices_;
   ReplayStack replays_;
   std::span<const TerminalStatement> terminalStatements_;
+  SessionObserver* observer_ = &unobserved_;
 };
 
 // The one place a statement's failure, out of memory included, becomes its outcome; main runs

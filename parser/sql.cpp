@@ -5,8 +5,8 @@
 #include <optional>
 #include <utility>
 
-#include "engine/integer.h"
 #include "base/ascii_case.h"
+#include "engine/integer.h"
 
 namespace {
 
@@ -151,7 +151,7 @@ class Steps {
     else
       note(whyAll(node));
     if (node.children.empty()) return kept;
-    if (c.connective == "&&") return level(node.children.front(), kept, width);
+    if (c.connective == Connective::kAnd) return level(node.children.front(), kept, width);
     return unite(kept, level(node.children.front(), input, width), width);
   }
 
@@ -270,13 +270,6 @@ std::vector<std::string> sqlColumnNames(const std::vector<PlanColumn>& columns) 
                                              : columns[i].name + " " + std::to_string(count)));
   }
   return names;
-}
-
-std::vector<PlanColumn> planColumns(const Relation& relation) {
-  std::vector<PlanColumn> columns;
-  for (const Attribute& c : relation.attributes())
-    columns.push_back({std::string(c.name()), c.displayedType()});
-  return columns;
 }
 
 std::string sqlQuery(const PlanNode& root) {

@@ -23,7 +23,6 @@ std::string sqlIdentifier(std::string_view name);
 std::string sqlString(std::string_view value);
 // The SQL names of a relation's columns, in order.
 std::vector<std::string> sqlColumnNames(const std::vector<PlanColumn>& columns);
-std::vector<PlanColumn> planColumns(const Relation& relation);
 
 // One query whose rows are the value of the expression, in its order; what relsh did that
 // SQL would not do of itself is said in comments before it. Ends with ";" and an end of line.

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "base/ascii_case.h"
+#include "base/output.h"
 #include "parser/plan.h"
 #include "parser/sql.h"
 #include "parser/tokenizer.h"
-#include "base/ascii_case.h"
-#include "base/output.h"
 
 namespace {
 
@@ -58,10 +58,21 @@ std::string commented(std::string_view line, std::string_view reason) {
   return text;
 }
 
+// Hears the trees of the expressions each line evaluates.
+class Trees : public SessionObserver {
+ public:
+  void evaluated(const PlanNode& tree) override { trees_.push_back(tree); }
+  const std::vector<PlanNode>& trees() const { return trees_; }
+  void clear() { trees_.clear(); }
+
+ private:
+  std::vector<PlanNode> trees_;
+};
+
 class Translation {
  public:
-  explicit Translation(Session& session) : session_(session) { session_.plan = &recorder_; }
-  ~Translation() { session_.plan = nullptr; }
+  explicit Translation(Session& session)
+      : session_(session), observed_(session.observedBy(recorder_)) {}
 
   void startingRelations() {
     if (session_.engine().relations().empty()) return;
@@ -93,7 +104,7 @@ class Translation {
     std::size_t before = existed ? engine.findRelation(target)->tupleCount() : 0;
     if (word == "CLOSE" && tokens.size() > 1) closing(tokens[1]);
 
-    recorder_.takeTrees();
+    recorder_.clear();
     std::string failure;
     Outcome outcome;
     {
@@ -201,7 +212,8 @@ class Translation {
 
   static constexpr std::size_t kNoKey = static_cast<std::size_t>(-1);
   Session& session_;
-  PlanRecorder recorder_;
+  Trees recorder_;
+  ScopedValue<SessionObserver*> observed_;
   std::vector<std::string> script_;
   std::map<std::string, std::size_t> tables_;  // the SQL tables: where each one's CREATE is
   std::map<std::string, std::string> byCase_;  // their names by their lower-case spelling

@@ -5,16 +5,15 @@
 #include <utility>
 #include <vector>
 
-#include "engine/notices.h"
-#include "parser/explain.h"
-#include "parser/expression.h"
-#include "parser/latex.h"
-#include "parser/plan.h"
-#include "parser/sql.h"
-#include "parser/token_reader.h"
 #include "base/failure.h"
 #include "base/messages.h"
 #include "base/output.h"
+#include "parser/explain.h"
+#include "parser/expression.h"
+#include "parser/latex.h"
+#include "parser/notices.h"
+#include "parser/sql.h"
+#include "parser/token_reader.h"
 
 namespace {
 
@@ -53,26 +52,10 @@ inline std::string times(std::size_t count) {
 }
 }  // namespace texts
 
-// The session's evaluations record into `recorder` for the scope.
-class RecordingInto {
- public:
-  RecordingInto(Session& session, PlanRecorder& recorder)
-      : session_(session), was_(std::exchange(session.plan, &recorder)) {}
-  ~RecordingInto() { session_.plan = was_; }
-  RecordingInto(const RecordingInto&) = delete;
-  RecordingInto& operator=(const RecordingInto&) = delete;
-
- private:
-  Session& session_;
-  PlanRecorder* was_;
-};
-
-// Evaluates the expression at the front of `tokens` with its trace muted, into `recorder`.
-const PlanNode& evaluated(TokenReader& tokens, Session& session, PlanRecorder& recorder) {
+// The tree of the expression at the front of `tokens`, evaluated with its trace muted.
+PlanNode evaluated(TokenReader& tokens, Session& session, std::size_t keepTuples = 0) {
   MutedOutput quiet;
-  RecordingInto recording(session, recorder);
-  expression(tokens, session);
-  return recorder.trees().back();
+  return evaluatedExpression(tokens, session, keepTuples).tree;
 }
 
 // One side of a COMPARE: a stored relation in place, or a parenthesised expression's value.
@@ -194,20 +177,18 @@ void compare(const Operand& a, const Operand& b) {
 void explainStatement(TokenList tokens, Session& session) {
   TokenReader reader(tokens);
   bool steps = reader.accept("STEPS");
-  PlanRecorder recorder(steps ? kScreenfulOfTuples : 0);
-  printPlanTree(evaluated(reader, session, recorder), steps ? &session : nullptr);
+  printPlanTree(evaluated(reader, session, steps ? kScreenfulOfTuples : 0),
+                steps ? &session : nullptr);
 }
 
 void latexStatement(TokenList tokens, Session& session) {
   TokenReader reader(tokens);
-  PlanRecorder recorder;
-  out() << latexOf(evaluated(reader, session, recorder)) << '\n';
+  out() << latexOf(evaluated(reader, session)) << '\n';
 }
 
 void sqlStatement(TokenList tokens, Session& session) {
   TokenReader reader(tokens);
-  PlanRecorder recorder;
-  out() << sqlQuery(evaluated(reader, session, recorder));
+  out() << sqlQuery(evaluated(reader, session));
 }
 
 void compareStatement(TokenList tokens, Session& session) {

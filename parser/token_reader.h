@@ -3,9 +3,9 @@
 #include <iterator>
 #include <string_view>
 
-#include "parser/tokenizer.h"
 #include "base/failure.h"
 #include "base/messages.h"
+#include "parser/tokenizer.h"
 
 // Reads a statement's tokens from the front. No read goes past the last token: a handler that
 // needs one more token than the statement holds is refusing an incomplete statement. A copy
@@ -20,6 +20,9 @@ class TokenReader {
   }
 
   std::size_t remaining() const { return tokens_.size() - position_; }
+  // How many tokens have been read, and the list they are read from.
+  std::size_t position() const { return position_; }
+  const TokenList& tokens() const { return tokens_; }
   // The token `ahead` places after the current one; the statement is rejected when there is none.
   // Looking further ahead goes on from the token looked at last, so that looking at each of the
   // tokens in turn costs no more than reading them.

@@ -1,12 +1,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/notices.h"
-#include "parser/commands.h"
-#include "parser/parse_records.h"
-#include "parser/token_reader.h"
 #include "base/messages.h"
 #include "base/output.h"
+#include "parser/commands.h"
+#include "parser/notices.h"
+#include "parser/parse_records.h"
+#include "parser/token_reader.h"
 
 // Both statements are read for their syntax only: they change no data, and the WHERE clause
 // behind them is not read.

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "base/cancellation.h"
-#include "table/cell.h"
 #include "base/output.h"
 #include "base/pod_buffer.h"
+#include "table/cell.h"
 #include "table/value_dictionary.h"
 
 // One column: its name, declared type text, key flag, declared length and its values.

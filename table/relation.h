@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "table/attribute.h"
 #include "base/output.h"
+#include "table/attribute.h"
 
 using Tuple = std::vector<std::string>;
 // One flag a tuple, in tuple order: 1 keeps the tuple.

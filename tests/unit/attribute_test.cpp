@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "capture.h"
 #include "base/short_text.h"
+#include "capture.h"
 
 namespace {
 

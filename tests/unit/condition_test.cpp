@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/integer.h"
 #include "base/failure.h"
+#include "engine/integer.h"
 
 namespace {
 

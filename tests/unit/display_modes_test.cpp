@@ -4,9 +4,9 @@
 
 #include <string>
 
+#include "base/text_width.h"
 #include "capture.h"
 #include "relations.h"
-#include "base/text_width.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "engine/notices.h"
+#include "parser/notices.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +29,7 @@ class NoticesTest : public testing::Test {
           " ( Id INTEGER , Name VARCHAR(8) ) PRIMARY KEY ( Id ) ;");
       run(std::string("INSERT INTO ") + name + " VALUES FROM ( 1 , \"a\" ) ;");
     }
-    session_.notices().setEnabled(true);
+    session_.notices().take();
   }
   void run(const std::string& line) {
     captureOutput([&] { runLine(session_, line); });
@@ -39,7 +39,7 @@ class NoticesTest : public testing::Test {
     return session_.notices().take();
   }
   DBEngine engine_;
-  Session session_{engine_, terminalStatements()};
+  Session session_{engine_, SessionMode::kTerminal, terminalStatements()};
 };
 
 struct Case {
@@ -141,7 +141,6 @@ TEST_F(NoticesTest, ATargetMadeJustBeforeIsOfferedToUndo) {
 // At a terminal a SAVE says how many statements went to which file, and which relations closed
 // in this run the file makes again; SAVE NAME.txt and OPEN NAME.txt hear that .txt is added.
 TEST_F(NoticesTest, ASaveAtATerminalSaysWhatItWroteAndWhatItBringsBack) {
-  session_.atTerminal = true;
   ScratchDirectory scratch;
   const std::string name = (scratch.path() / "s").string();
   const std::string path = name + ".txt";
@@ -168,7 +167,6 @@ TEST_F(NoticesTest, ASaveAtATerminalSaysWhatItWroteAndWhatItBringsBack) {
 
 // SAVE ; and OPEN ; at a terminal would take ";" for a name: they say so and do nothing.
 TEST_F(NoticesTest, ASaveOrOpenWithoutANameDoesNothingAtATerminal) {
-  session_.atTerminal = true;
   for (const char* word : {"SAVE", "OPEN"}) {
     std::string printed = captureOutput(
         [&] { EXPECT_EQ(runLine(session_, std::string(word) + " ;"), Outcome::kRejected); });

@@ -5,10 +5,10 @@
 #include <functional>
 #include <unordered_set>
 
+#include "base/failure.h"
 #include "capture.h"
 #include "engine/db_engine.h"
 #include "relations.h"
-#include "base/failure.h"
 
 namespace {
 

@@ -17,7 +17,6 @@ namespace {
 class TeachingTest : public testing::Test {
  protected:
   void SetUp() override {
-    session_.terminalStatementsAllowed = true;
     for (const char* line : {
              "CREATE TABLE R ( a INTEGER , b VARCHAR(8) ) PRIMARY KEY ( a ) ;",
              "INSERT INTO R VALUES FROM ( 1 , \"x\" ) ;",
@@ -47,7 +46,7 @@ class TeachingTest : public testing::Test {
     return text;
   }
   DBEngine engine_;
-  Session session_{engine_, terminalStatements()};
+  Session session_{engine_, SessionMode::kExtended, terminalStatements()};
 };
 
 struct Case {

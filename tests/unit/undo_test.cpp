@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "base/cancellation.h"
 #include "capture.h"
 #include "engine/db_engine.h"
 #include "relations.h"
 #include "scratch_directory.h"
-#include "base/cancellation.h"
 
 namespace {
 

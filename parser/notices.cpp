@@ -1,4 +1,4 @@
-#include "engine/notices.h"
+#include "parser/notices.h"
 
 #include <algorithm>
 #include <numeric>
@@ -50,20 +50,22 @@ notice::RelationNotStored notStored(std::string_view name, const Catalogue& cata
   return {std::string(name), closestNames(name, names)};
 }
 
-notice::AttributeNotFound noColumn(std::string_view name, const Relation& relation) {
-  notice::AttributeNotFound found{std::string(name), relation.tableName(), {}};
-  for (const Attribute& column : relation.attributes()) found.columns.emplace_back(column.name());
+notice::AttributeNotFound noColumn(std::string_view name, std::string_view relation,
+                                   const std::vector<PlanColumn>& columns) {
+  notice::AttributeNotFound found{std::string(name), std::string(relation), {}};
+  for (const PlanColumn& column : columns) found.columns.push_back(column.name);
   return found;
 }
 
-Notice notAColumn(std::string_view name, const Relation& relation, bool rightOperand) {
-  std::vector<std::string_view> columns;
-  for (const Attribute& column : relation.attributes()) columns.push_back(column.name());
-  std::vector<std::string> closest = closestNames(name, columns);
+Notice notAColumn(std::string_view name, std::string_view relation,
+                  const std::vector<PlanColumn>& columns, bool rightOperand) {
+  std::vector<std::string_view> names;
+  for (const PlanColumn& column : columns) names.push_back(column.name);
+  std::vector<std::string> closest = closestNames(name, names);
   if (!closest.empty())
-    return notice::ColumnMisspelt{std::string(name), relation.tableName(), std::move(closest)};
+    return notice::ColumnMisspelt{std::string(name), std::string(relation), std::move(closest)};
   if (rightOperand) return notice::UnquotedOperand{std::string(name)};
-  return noColumn(name, relation);
+  return noColumn(name, relation, columns);
 }
 
 namespace {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/catalogue.h"
+#include "parser/plan.h"
 #include "table/relation.h"
 
 // What a statement did that its author may well not have meant: a name that is stored nowhere,
@@ -175,8 +176,8 @@ using Notice =
 // Where a session's notices wait until whoever runs its statements takes them.
 class Notices {
  public:
+  explicit Notices(bool enabled) : enabled_(enabled) {}
   bool enabled() const { return enabled_; }
-  void setEnabled(bool enabled) { enabled_ = enabled; }
   // Records make()'s notice (a notice::X, a Notice, or an optional one when there may be none)
   // unless disabled, an equal one is waiting already, or a screenful are (where a replay
   // stopped is always recorded). make() runs only when the notice would be recorded, so its
@@ -206,31 +207,17 @@ void Notices::report(Make make) {
   }
 }
 
-// Holds a session's notices back while it lives: after a mistake that has been explained, what
-// follows from it is noise.
-class QuietNotices {
- public:
-  explicit QuietNotices(Notices& notices) : notices_(notices), was_(notices.enabled()) {
-    notices_.setEnabled(false);
-  }
-  ~QuietNotices() { notices_.setEnabled(was_); }
-  QuietNotices(const QuietNotices&) = delete;
-  QuietNotices& operator=(const QuietNotices&) = delete;
-
- private:
-  Notices& notices_;
-  bool was_;
-};
-
 // `name` is stored nowhere in `catalogue`.
 notice::RelationNotStored notStored(std::string_view name, const Catalogue& catalogue);
-// `relation` has no column `name`.
-notice::AttributeNotFound noColumn(std::string_view name, const Relation& relation);
+// `relation`, whose columns are `columns`, has no column `name`.
+notice::AttributeNotFound noColumn(std::string_view name, std::string_view relation,
+                                   const std::vector<PlanColumn>& columns);
 
 // `name` is no column of `relation`: a misspelt column when some are close to it, else the
 // relation's columns (AttributeNotFound), or, for the right operand of a comparison, the
 // operand that should have been quoted (UnquotedOperand).
-Notice notAColumn(std::string_view name, const Relation& relation, bool rightOperand = false);
+Notice notAColumn(std::string_view name, std::string_view relation,
+                  const std::vector<PlanColumn>& columns, bool rightOperand = false);
 
 // What a word that other programs know (quit, .help, .tables ...) asks for; nothing for any
 // other word.
