@@ -25,7 +25,8 @@ def run(*arguments, stdin=b"", cwd=None, files=None, env=None):
             with open(os.path.join(where, name), "w", encoding="utf-8") as file:
                 file.write(text)
         return subprocess.run([PROGRAM, *arguments], input=stdin, capture_output=True,
-                              cwd=where, timeout=60, env={**os.environ, "RELSH_HISTORY": "", **(env or {})})
+                              cwd=where, timeout=60,
+                              env={**os.environ, "RELSH_HISTORY": "", **(env or {})})
 
 
 # Values that CSV must quote, or that a careless writer would split; none holds a blank, as no
