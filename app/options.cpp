@@ -1,5 +1,7 @@
 #include "app/options.h"
 
+#include <getopt.h>
+
 #include <algorithm>
 #include <array>
 #include <utility>
@@ -10,8 +12,8 @@ namespace {
 // records it in the options. A new option is a row here and, where it needs one, a field of
 // Options: the usage text and the reading follow from the row.
 struct OptionRow {
-  char shortName;  // '\0' for none
-  std::string_view longName;
+  char shortName;             // '\0' for none
+  const char* longName;       // "" for none
   std::string_view argument;  // empty for a flag
   std::string_view help;
   void (*apply)(Options&, std::string_view argument);
@@ -47,87 +49,112 @@ constexpr std::array<OptionRow, 8> kOptions{{
      [](Options& o, std::string_view) { o.action = Options::Action::kVersion; }},
 }};
 
-const OptionRow* findShort(char name) {
-  for (const OptionRow& row : kOptions)
-    if (row.shortName != '\0' && row.shortName == name) return &row;
+// What getopt_long returns for a row: its short name, or past every character for a long name
+// alone.
+constexpr int kLongOnly = 256;
+int valueOf(std::size_t row) {
+  return kOptions[row].shortName != '\0' ? kOptions[row].shortName : kLongOnly + int(row);
+}
+
+const OptionRow* rowOf(int value) {
+  for (std::size_t row = 0; row < kOptions.size(); ++row)
+    if (valueOf(row) == value) return &kOptions[row];
   return nullptr;
 }
 
-const OptionRow* findLong(std::string_view name) {
-  for (const OptionRow& row : kOptions)
-    if (!row.longName.empty() && row.longName == name) return &row;
-  return nullptr;
+// The table as getopt_long reads it. "-" first hands each FILE back in its place, so that
+// options after a FILE are read whatever POSIXLY_CORRECT says; ":" tells a missing argument
+// from an unknown option.
+struct GetoptTable {
+  GetoptTable() {
+    for (std::size_t row = 0; row < kOptions.size(); ++row) {
+      const OptionRow& option = kOptions[row];
+      int argument = option.argument.empty() ? no_argument : required_argument;
+      if (option.shortName != '\0')
+        shortNames.append(1, option.shortName).append(argument == no_argument ? "" : ":");
+      if (*option.longName != '\0')
+        longNames.push_back({option.longName, argument, nullptr, valueOf(row)});
+    }
+    longNames.push_back({nullptr, 0, nullptr, 0});
+  }
+  std::string shortNames = "-:";
+  std::vector<option> longNames;
+};
+
+// "--mode" of "--mode=csv".
+std::string_view nameOf(std::string_view argument) {
+  return argument.substr(0, argument.find('='));
 }
 
-// Reads the arguments one by one; an option's argument may be the next one.
+// Reads the arguments with getopt_long, whose own messages are off: each refusal is worded here.
 class Reader {
  public:
-  explicit Reader(std::span<const char* const> arguments) : arguments_(arguments) {}
+  explicit Reader(std::span<const char* const> arguments) {
+    static char program[] = "relsh";
+    argv_.push_back(program);
+    // getopt_long may reorder the pointers, never the texts they point at.
+    for (const char* argument : arguments) argv_.push_back(const_cast<char*>(argument));
+    argv_.push_back(nullptr);
+  }
 
   Options read() {
-    while (next_ < arguments_.size() && options_.action == Options::Action::kRun) {
-      std::string_view argument = arguments_[next_++];
-      if (argument == "--") {
-        onlyFiles_ = true;
-      } else if (onlyFiles_ || argument == "-" || !argument.starts_with('-')) {
-        options_.files.emplace_back(argument);
-      } else if (argument.starts_with("--")) {
-        readLong(argument);
-      } else {
-        readShorts(argument);
-      }
+    static const GetoptTable table;
+    int argc = int(argv_.size()) - 1;
+    optind = 0;  // starts over, as for a new command line
+    opterr = 0;
+    while (options_.action == Options::Action::kRun) {
+      int value = getopt_long(argc, argv_.data(), table.shortNames.c_str(), table.longNames.data(),
+                              nullptr);
+      if (value == -1) break;
+      take(value);
     }
+    if (options_.action == Options::Action::kRun)
+      options_.files.insert(options_.files.end(), argv_.begin() + optind, argv_.end() - 1);
     return std::move(options_);
   }
 
  private:
-  // --name, --name=ARGUMENT or --name ARGUMENT
-  void readLong(std::string_view argument) {
-    std::string_view body = argument.substr(2);
-    std::size_t equals = body.find('=');
-    std::string_view name = body.substr(0, equals);
-    const OptionRow* row = findLong(name);
-    if (row == nullptr) refuse("unknown option", argument.substr(0, 2 + name.size()));
-    std::string option = "--" + std::string(name);
-    if (row->argument.empty()) {
-      if (equals != std::string_view::npos) refuse("no argument is taken by option", option);
-      return row->apply(options_, {});
+  void take(int value) {
+    if (value == 1) {  // a FILE
+      options_.files.emplace_back(optarg);
+      return;
     }
-    if (equals != std::string_view::npos) return row->apply(options_, body.substr(equals + 1));
-    row->apply(options_, takeArgument(option));
+    const OptionRow* row = value == '?' || value == ':' ? rowOf(optopt) : rowOf(value);
+    if (value == ':') refuse("an argument is missing after option", named(*row));
+    if (value == '?' && row != nullptr) refuse("no argument is taken by option", named(*row));
+    if (value == '?') refuseUnknown();
+    row->apply(options_, optarg != nullptr ? optarg : "");
   }
 
-  // -x, -xc TEXT, -cTEXT
-  void readShorts(std::string_view argument) {
-    for (std::size_t i = 1; i < argument.size(); ++i) {
-      const OptionRow* row = findShort(argument[i]);
-      std::string option{'-', argument[i]};
-      if (row == nullptr) refuse("unknown option", option);
-      if (row->argument.empty()) {
-        row->apply(options_, {});
-        if (options_.action != Options::Action::kRun) return;
-        continue;
-      }
-      if (i + 1 < argument.size()) return row->apply(options_, argument.substr(i + 1));
-      return row->apply(options_, takeArgument(option));
+  // The option as the argument just read gave it: its long name, or its short one.
+  std::string named(const OptionRow& row) const {
+    std::string_view given = argv_[optind - 1];
+    if (given.starts_with("--")) return std::string("--") + row.longName;
+    return {'-', row.shortName};
+  }
+
+  // An unknown short option, an unknown long one, or a prefix of several long ones.
+  [[noreturn]] void refuseUnknown() const {
+    if (optopt != 0) refuse("unknown option", std::string{'-', char(optopt)});
+    std::string_view name = nameOf(argv_[optind - 1]);
+    std::string candidates;
+    for (const OptionRow& row : kOptions) {
+      std::string_view longName = row.longName;
+      if (longName.empty() || !longName.starts_with(name.substr(2))) continue;
+      candidates.append(candidates.empty() ? "" : ", ").append("--").append(longName);
     }
+    if (candidates.empty()) refuse("unknown option", name);
+    refuse("ambiguous option", name, " (" + candidates + ")");
   }
 
-  std::string_view takeArgument(std::string_view option) {
-    if (next_ == arguments_.size()) refuse("an argument is missing after option", option);
-    return arguments_[next_++];
-  }
-
-  std::span<const char* const> arguments_;
-  std::size_t next_ = 0;
-  bool onlyFiles_ = false;
+  std::vector<char*> argv_;
   Options options_;
 };
 
 // "  -x, --extended  " and the like, padded to one width.
 std::string optionColumn(const OptionRow& row) {
   std::string text = row.shortName != '\0' ? std::string("  -") + row.shortName : "    ";
-  if (!row.longName.empty())
+  if (*row.longName != '\0')
     text.append(row.shortName != '\0' ? ", --" : "  --").append(row.longName);
   if (!row.argument.empty()) text.append(" ").append(row.argument);
   return text;
@@ -136,7 +163,6 @@ std::string optionColumn(const OptionRow& row) {
 }  // namespace
 
 Options parseOptions(std::span<const char* const> arguments) { return Reader(arguments).read(); }
-
 std::string usageText() {
   std::string text =
       "Usage: relsh [OPTION]... [FILE]...\n"

@@ -35,10 +35,12 @@ class UsageError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Reads the arguments after the program's name. A short option's argument may follow it in
-// the same argument (-cTEXT), a long one's after "=" (--mode=csv); short flags may share one
-// argument (-xc TEXT). "--" ends the options; "-" alone is a FILE. -h and --version win over
-// everything after them, as they end the run before it starts.
+// Reads the arguments after the program's name as GNU tools read theirs. A short option's
+// argument may follow it in the same argument (-cTEXT), a long one's after "=" (--mode=csv);
+// short flags may share one argument (-xc TEXT); a long name may be cut to a prefix that no
+// other shares (--qui). Options after a FILE are read too. "--" ends the options; "-" alone is
+// a FILE. -h and --version win over everything after them, as they end the run before it
+// starts. Not reentrant: getopt_long keeps its place in globals.
 // Throws UsageError.
 Options parseOptions(std::span<const char* const> arguments);
 

@@ -4,9 +4,9 @@
 Every program reads the statements on standard input and writes to /dev/null. Each workload runs
 RUNS times, the programs taking turns run by run, and the medians are reported with their spread
 (half the range, as a share of the median). An operation's own time is timed inside the process
-by relsh (TIMER ON ; after the load) and by DuckDB (in memory, on all cores, bulk COPY load,
-results by CREATE TABLE AS; the fastest of its forms that give our result standing for each),
-and is for sqlite3 the time of load + operation less that of the load alone in the same round.
+by relsh (TIMER ON ; after the load), by sqlite3 (.timer on after the load, its "real" times)
+and by DuckDB (in memory, on all cores, bulk COPY load, results by CREATE TABLE AS; the fastest
+of its forms that give our result standing for each).
 
     python3 bench/bench.py --relsh build/bench-release/app/relsh --sizes 100000,1000000 --runs 5
 
@@ -78,13 +78,46 @@ def checked(result, what):
     return result
 
 
-class Engine:
-    """One program under test: how it runs a workload file of its own suffix."""
+def relsh_seconds(line):
+    """Seconds of one line "Time: 1.234 ms" of TIMER ON ;, or None for any other line."""
+    fields = line.split()
+    if len(fields) != 3 or fields[0] != "Time:":
+        return None
+    return float(fields[1]) * {"ms": 1e-3, "s": 1.0}[fields[2]]
 
-    def __init__(self, name, suffix, command, duck=False):
+
+def sqlite_seconds(line):
+    """Seconds of one line "Run Time: real 0.123 user ... sys ..." of .timer on, or None."""
+    fields = line.split()
+    if len(fields) < 4 or fields[:3] != ["Run", "Time:", "real"]:
+        return None
+    return float(fields[3])
+
+
+class Timer:
+    """How a program times its own statements: the line that starts it, the arguments a piped
+    run needs for that line, how its lines of times begin, and the seconds that one reports."""
+
+    def __init__(self, start, arguments, prefix, seconds):
+        self.start = start
+        self.arguments = arguments
+        self.prefix = prefix
+        self.seconds = seconds
+
+
+RELSH_TIMER = Timer("TIMER ON ;", ["-x"], "Time: ", relsh_seconds)
+SQLITE_TIMER = Timer(".timer on", [], "Run Time: ", sqlite_seconds)
+
+
+class Engine:
+    """One program under test: how it runs a workload file of its own suffix, and how it times
+    its own statements (DuckDB's runner times its labelled ones)."""
+
+    def __init__(self, name, suffix, command, timer=None, duck=False):
         self.name = name
         self.suffix = suffix
         self.command = command
+        self.timer = timer
         self.duck = duck
 
     def run(self, folder, workload, cwd):
@@ -95,25 +128,27 @@ class Engine:
 
 
 def own_operation(engine, folder, workload, baseline, cwd):
-    """Our time of a workload's operation as we time it ourselves, as DuckDB's is: its load, then
-    TIMER ON ; (with -x, which a piped run needs for it) and the operation's statements, whose
-    times are summed. The load's own speed does not count, so its noise does not either.
+    """A workload's operation as the program times it itself, as DuckDB's is: its load, then the
+    line that starts its timer and the operation's statements, whose times are summed. The
+    load's own speed does not count, so its noise does not either.
     REQUIRES: the workload's file is its baseline's, then the operation's statements."""
-    load = os.path.join(folder, baseline + ".txt")
-    rest = 'cat "$1"; echo "TIMER ON ;"; tail -c +%d "$2"' % (os.path.getsize(load) + 1)
-    feed = subprocess.Popen(["sh", "-c", rest, "sh", load, os.path.join(folder, workload + ".txt")],
+    load = os.path.join(folder, baseline + engine.suffix)
+    rest = 'cat "$1"; echo "%s"; tail -c +%d "$2"' % (engine.timer.start,
+                                                     os.path.getsize(load) + 1)
+    feed = subprocess.Popen(["sh", "-c", rest, "sh", load,
+                             os.path.join(folder, workload + engine.suffix)],
                             stdout=subprocess.PIPE)
-    ours = subprocess.Popen(engine.command + ["-x"], stdin=feed.stdout, stdout=subprocess.PIPE,
-                            cwd=cwd)
-    times = subprocess.Popen(["grep", "^Time: "], stdin=ours.stdout, stdout=subprocess.PIPE,
-                             text=True)
+    program = subprocess.Popen(engine.command + engine.timer.arguments, stdin=feed.stdout,
+                               stdout=subprocess.PIPE, cwd=cwd)
+    # grep reads a shown relation as fast as /dev/null would take it; this interpreter would not.
+    times = subprocess.Popen(["grep", "^" + engine.timer.prefix], stdin=program.stdout,
+                             stdout=subprocess.PIPE, text=True)
     feed.stdout.close()
-    ours.stdout.close()
+    program.stdout.close()
     lines = times.communicate()[0].split("\n")
-    if feed.wait() != 0 or ours.wait() != 0:
-        sys.exit("relsh %s, timed: exit status %d" % (workload, ours.returncode))
-    units = {"ms": 1e-3, "s": 1.0}
-    return sum(float(f[1]) * units[f[2]] for f in (line.split() for line in lines) if len(f) == 3)
+    if feed.wait() != 0 or program.wait() != 0:
+        sys.exit("%s %s, timed: exit status %d" % (engine.name, workload, program.returncode))
+    return sum(s for s in map(engine.timer.seconds, lines) if s is not None)
 
 
 def prepare(folder):
@@ -251,10 +286,10 @@ def measure(engines, n, runs, root, full, sqlite_runs):
             return r < sqlite_runs and (full or workload == "load")
         return os.path.exists(os.path.join(folder, workload + engine.suffix))
 
-    # Round by round through every workload, so that an operation and the load it is measured
-    # against see the same spells of other work on the machine.
+    # Round by round through every workload, so that the programs see the same spells of other
+    # work on the machine.
     taken = {w: {e.name: [] for e in engines + [Engine("cat", "", None)]} for w in workloads}
-    own = {w: {e.name: [] for e in engines if e.suffix == ".txt"} for w in gen.BASELINE}
+    own = {w: {e.name: [] for e in engines if e.timer} for w in gen.BASELINE}
     wc = []
     for r in range(runs):
         print("N=%d: run %d of %d" % (n, r + 1, runs), flush=True)
@@ -267,7 +302,7 @@ def measure(engines, n, runs, root, full, sqlite_runs):
         wc.append(checked(run(["wc", "-w"], lower_bound_files["load"], work), "wc -w"))
         for workload, baseline in gen.BASELINE.items():
             for engine in engines:
-                if engine.suffix == ".txt":
+                if engine.timer and runs_it(engine, workload, r):
                     own[workload][engine.name].append(
                         own_operation(engine, folder, workload, baseline, work))
 
@@ -275,15 +310,10 @@ def measure(engines, n, runs, root, full, sqlite_runs):
     for workload in workloads:
         rows[workload] = {name: Figures([t.seconds for t in ts], [t.max_rss_kb for t in ts])
                           for name, ts in taken[workload].items()}
-    for workload, baseline in gen.BASELINE.items():
+    for workload in gen.BASELINE:
         for engine in engines:
-            ts, bs = taken[workload][engine.name], taken[baseline][engine.name]
-            if engine.duck:
-                op = [duck_operation(t.times, workload) for t in ts]
-            elif engine.suffix == ".txt":  # timed by ourselves, as DuckDB times its own
-                op = own[workload][engine.name]
-            else:  # round by round: a round's operation against the same round's load
-                op = [t.seconds - b.seconds for t, b in zip(ts, bs)]
+            op = ([duck_operation(t.times, workload) for t in taken[workload][engine.name]]
+                  if engine.duck else own[workload][engine.name])
             rows[workload][engine.name + " op"] = Figures([s for s in op if s is not None])
     return {
         "n": n, "k": facts["k"], "rows": rows,
@@ -434,8 +464,8 @@ def scaling(small, large):
     """Our time of each workload at the larger N at most 1.1 x N-ratio x that at the smaller."""
     factor = 1.1 * large["n"] / small["n"]
     found = []
-    # The workloads' own times: an operation's time, a difference of two runs of seconds each
-    # at the larger N, is in the table but carries too much of their jitter for a ratio.
+    # The workloads' whole runs: an operation's milliseconds at the smaller N carry too much
+    # jitter for a ratio.
     for workload in ROWS:
         a, b = small["rows"][workload]["relsh"].seconds, large["rows"][workload]["relsh"].seconds
         # A few milliseconds are the jitter of starting a process; no ratio stands on them.
@@ -477,10 +507,10 @@ def main():
     args = parser.parse_args()
     sizes = sorted(int(s) for s in args.sizes.split(","))
     relsh = [os.path.abspath(args.relsh)]
-    engines = [Engine("relsh", ".txt", relsh)]
+    engines = [Engine("relsh", ".txt", relsh, RELSH_TIMER)]
     if args.one_core:
-        engines.append(Engine("1 core", ".txt", ["taskset", "-c", "0"] + relsh))
-    engines.append(Engine("sqlite3", ".sql", [args.sqlite3, ":memory:"]))
+        engines.append(Engine("1 core", ".txt", ["taskset", "-c", "0"] + relsh, RELSH_TIMER))
+    engines.append(Engine("sqlite3", ".sql", [args.sqlite3, ":memory:"], SQLITE_TIMER))
     node = None
     if not args.no_duckdb:
         if not os.path.isdir(DUCK_PACKAGE):

@@ -3,7 +3,8 @@
 and for DuckDB (*.duck: a bulk COPY of CSV files, each operation timed inside the process).
 
 Each workload starts from an empty database. Where a workload is an operation on loaded tables,
-a second file holds the load alone, so that the operation's own time is the difference.
+a second file holds the load alone: the operation's statements are what follows it, and each
+program times those inside its process.
 
     python3 bench/gen.py N DIR
 """

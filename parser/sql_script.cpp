@@ -19,7 +19,11 @@ namespace {
 namespace texts {
 constexpr std::string_view kHeading =
     "-- Written by relsh --sql. Every value is TEXT, so that == compares text also on INTEGER\n"
-    "-- columns; \"tuple order\" holds the order of a relation's tuples: ORDER BY it.\n";
+    "-- columns; \"tuple order\" holds the order of a relation's tuples: ORDER BY it.\n"
+    "-- One transaction: a file database takes it in one write, and an engine that stops at an\n"
+    "-- error keeps none of it.\n";
+constexpr std::string_view kBegin = "BEGIN;\n";
+constexpr std::string_view kCommit = "COMMIT;\n";
 constexpr std::string_view kStartingRelations = "-- The relations every run starts with.\n";
 constexpr std::string_view kNoData = "UPDATE and DELETE FROM change no data in relsh";
 constexpr std::string_view kNotFollowed =
@@ -230,7 +234,8 @@ bool writeSqlScript(std::string_view path, Session& session) {
   translation.startingRelations();
   while (std::optional<std::string_view> line = lines.next()) translation.line(*line);
   ::close(fd);
-  out() << texts::kHeading;
+  out() << texts::kHeading << texts::kBegin;
   translation.finish();
+  out() << texts::kCommit;
   return true;
 }

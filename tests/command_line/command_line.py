@@ -16,16 +16,17 @@ STARTUP = subprocess.run([PROGRAM], input=b"", capture_output=True,
                          check=True).stdout.removesuffix(PROMPT)
 
 
-def run(*arguments, stdin=b"", cwd=None, files=None):
+def run(*arguments, stdin=b"", cwd=None, files=None, env=None):
     """Runs the program with ARGUMENTS, STDIN piped in, in a scratch directory of its own
-    unless CWD is given, holding FILES (name: text) first."""
+    unless CWD is given, holding FILES (name: text) first, with ENV added to the environment."""
     with tempfile.TemporaryDirectory(prefix="relsh-cli-") as scratch:
         where = cwd or scratch
         for name, text in (files or {}).items():
             with open(os.path.join(where, name), "w", encoding="utf-8") as file:
                 file.write(text)
         return subprocess.run([PROGRAM, *arguments], input=stdin, capture_output=True,
-                              cwd=where, timeout=60, env={**os.environ, "RELSH_HISTORY": ""})
+                              cwd=where, timeout=60,
+                              env={**os.environ, "RELSH_HISTORY": "", **(env or {})})
 
 
 # Values that CSV must quote, or that a careless writer would split; none holds a blank, as no
@@ -79,9 +80,11 @@ class Answers(unittest.TestCase):
                 self.assertNotIn(PROMPT.decode(), text)
 
     def test_version_is_one_line(self):
-        result = run("--version")
-        self.assertEqual(result.returncode, 0)
-        self.assertRegex(result.stdout.decode(), r"^relsh \d+\.\d+\.\d+\n$")
+        for flag in ["--version", "--vers"]:  # a long name cut to a prefix of its own
+            with self.subTest(flag=flag):
+                result = run(flag)
+                self.assertEqual(result.returncode, 0)
+                self.assertRegex(result.stdout.decode(), r"^relsh \d+\.\d+\.\d+\n$")
 
 
 class Runs(unittest.TestCase):
@@ -115,6 +118,15 @@ class Runs(unittest.TestCase):
         header = ["text", "n"]
         kept = [row for row in AWKWARD if 2 < int(row[1]) < 41]
         self.assertEqual(records, [header, *AWKWARD, header, *kept])
+
+    def test_options_after_files_and_cut_long_names_are_read(self):
+        files = {"make.txt": "CREATE TABLE T ( a INTEGER ) ;\nINSERT INTO T VALUES FROM ( 1 ) ;\n"}
+        for environment in [{}, {"POSIXLY_CORRECT": "1"}]:
+            with self.subTest(environment=environment):
+                result = run("make.txt", "--qui", "--mo", "csv", stdin=b"SHOW T ;\n",
+                             files=files, env=environment)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(result.stdout, b"a\r\n1\r\n")
 
     def test_csv_with_the_trace_still_reads_back_its_rows(self):
         result = run("--mode=CSV", stdin="\n".join(awkward_script() + ["SHOW A ;"]).encode())

@@ -201,26 +201,29 @@ def engine_results(output):
 
 
 class Sqlite:
+    """Each run in memory, or in a database file of DIRECTORY that later runs find."""
     name = "sqlite3"
     columns = "SELECT name FROM pragma_table_info('{name}') ORDER BY cid;"
 
-    def __init__(self, program):
-        self.program = program
+    def __init__(self, program, directory):
+        self.program, self.directory = program, directory
 
-    def run(self, text):
-        run = subprocess.run([self.program, "-batch", "-bail", "-separator", "\t", ":memory:"],
+    def run(self, text, database=None):
+        path = ":memory:" if database is None else os.path.join(self.directory, database + ".db")
+        run = subprocess.run([self.program, "-batch", "-bail", "-separator", "\t", path],
                              input=text.encode(), capture_output=True, timeout=120)
         return run.stdout.decode(), run.returncode != 0 or run.stderr, run.stderr.decode()
 
 
 class Postgres:
-    """A throwaway cluster: its own directory, a Unix socket there, no TCP."""
+    """A throwaway cluster: its own directory, a Unix socket there, no TCP. Each run in a
+    schema of its own, or in a named one that later runs find."""
     name = "PostgreSQL"
     columns = ("SELECT column_name FROM information_schema.columns WHERE table_schema = "
                "current_schema() AND table_name = '{name}' ORDER BY ordinal_position;")
 
     def __init__(self, bindir, psql, directory):
-        self.psql, self.directory, self.case = psql, directory, 0
+        self.psql, self.directory, self.case, self.schemas = psql, directory, 0, set()
         os.mkdir(directory)
         self.data = os.path.join(directory, "data")
         # The server refuses to run as root: then it runs as nobody.
@@ -243,10 +246,12 @@ class Postgres:
     def stop(self):
         self.server(self.pg_ctl, "-D", self.data, "-m", "immediate", "stop")
 
-    def run(self, text):
+    def run(self, text, database=None):
         self.case += 1
-        schema = f"case{self.case}"
-        text = f"CREATE SCHEMA {schema}; SET search_path TO {schema};\n" + text
+        schema = database or f"case{self.case}"
+        create = "" if schema in self.schemas else f"CREATE SCHEMA {schema}; "
+        self.schemas.add(schema)
+        text = f"{create}SET search_path TO {schema};\n" + text
         run = subprocess.run([self.psql, "-X", "-q", "-A", "-t", "-F", "\t",
                               "-v", "ON_ERROR_STOP=1", "-h", self.directory, "-U", "relsh",
                               "-d", "postgres"], input=text.encode(), capture_output=True,
@@ -298,6 +303,30 @@ def check(program, engines, case, plant, directory):
     return None
 
 
+# A script that fails in its middle keeps none of its tables: here it is run where a table that
+# it makes last is stored already, as when a script is run twice, by engines that stop there.
+HALFWAY = ("CREATE TABLE R ( a INTEGER ) ;\nINSERT INTO R VALUES FROM ( 1 ) ;\n"
+           "CREATE TABLE Late ( b INTEGER ) ;\n")
+
+
+def all_or_nothing(program, engines, directory):
+    """None when no engine keeps a table of a script that failed halfway, else what it kept."""
+    with open(os.path.join(directory, "case.txt"), "w") as f:
+        f.write(HALFWAY)
+    sql, failure = script(program, directory)
+    if failure:
+        return failure
+    for engine in engines:
+        _, failed, _ = engine.run('CREATE TABLE "Late" (x TEXT);\n' + sql, "halfway")
+        if not failed:
+            return f"{engine.name} ran the whole script over a table that it makes"
+        for name in ("Food", "R"):
+            output, failed, errors = engine.run(engine.columns.format(name=name), "halfway")
+            if failed or output:
+                return f"{engine.name} kept {name} of a script that failed halfway: {errors}"
+    return None
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("relsh")
@@ -316,9 +345,14 @@ def main():
         cleanup.callback(shutil.rmtree, directory, ignore_errors=True)
         postgres = Postgres(args.pg_bin, args.psql, os.path.join(directory, "pg"))
         cleanup.callback(postgres.stop)
-        engines = [Sqlite(args.sqlite3), postgres]
         work = os.path.join(directory, "work")
         os.mkdir(work)
+        engines = [Sqlite(args.sqlite3, work), postgres]
+        if not args.plant:
+            halfway = all_or_nothing(program, engines, work)
+            if halfway:
+                print(halfway)
+                return 1
         failed = []
         cases = [QUIRK_CASE] + [generated(sessions.session(args.seed, i)) for i in range(args.cases)]
         for number, case in enumerate(cases):
