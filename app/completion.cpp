@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
+#include <span>
 
 #include "app/terminal_statements.h"
 #include "base/ascii_case.h"
 #include "base/text_width.h"
+#include "parser/expression_reader.h"
 #include "parser/statement_words.h"
 #include "parser/tokenizer.h"
 #include "table/display_modes.h"
@@ -43,79 +46,97 @@ Offer relationsAnd(Words words = {}) { return Offer{std::move(words), true}; }
 // Inside the list of a select or project: the columns of the operand that follows the list's
 // ")" in `after`, when it is stored; of every relation otherwise.
 Offer columnsOfOperand(std::string_view after, const Catalogue& catalogue) {
-  int depth = 1;
-  bool closed = false;
-  for (std::string_view token : tokenize(after)) {
-    if (closed) {
-      if (const Relation* operand = catalogue.first(token)) return Offer{{}, false, false, operand};
-      break;
-    }
-    depth += token == "(" ? 1 : token == ")" ? -1 : 0;
-    closed = depth == 0;
-  }
+  TokenList rest = tokenize(after);
+  std::size_t close = closingParenthesis(rest);
+  if (close + 1 < rest.size())
+    if (const Relation* operand = catalogue.first(rest[close + 1]))
+      return Offer{{}, false, false, operand};
   return Offer{{}, false, true};
 }
 
-// expression -> algebra-word "(" list ")" operand | NAME [ op operand ] | "(" NAME op operand ")"
-Offer inExpression(TokenList typed, std::string_view after, const Catalogue& catalogue) {
-  enum class Opened { kColumns, kNewNames, kGroup };
-  std::vector<Opened> open;  // each "(" not yet closed
-  std::string_view last;
-  bool listClosed = false;  // the last token closes a list, which its operand follows
-  for (std::string_view token : typed) {
-    if (token == "(")
-      open.push_back(last == "select" || last == "project" ? Opened::kColumns
-                     : last == "rename"                    ? Opened::kNewNames
-                                                           : Opened::kGroup);
-    listClosed = token == ")" && !open.empty() && open.back() != Opened::kGroup;
-    if (token == ")" && !open.empty()) open.pop_back();
-    last = token;
+// What the expression reader looks for where `typed`, the start of an expression, ends.
+Offer inExpression(const TokenList& typed, std::string_view after, const Catalogue& catalogue) {
+  switch (expectedAfter(typed, catalogue)) {
+    case Expected::kExpression:
+      return relationsAnd(algebraWords());
+    case Expected::kOperand:
+    case Expected::kRelation:
+      return relationsAnd();
+    case Expected::kColumns:
+      return columnsOfOperand(after, catalogue);
+    case Expected::kNothing:
+      break;
   }
-  if (!open.empty() && open.back() == Opened::kColumns) return columnsOfOperand(after, catalogue);
-  if (!open.empty() && open.back() == Opened::kNewNames) return Offer{};
-  if (last.empty()) return relationsAnd(algebraWords());
-  // Where only a stored name or "(" may stand.
-  if (listClosed || last == "(" || isOperator(last)) return relationsAnd();
-  // "(" after an algebra word, an operator or the end: nothing to complete.
   return Offer{};
+}
+
+// compare -> operand operand, each a name or "(" expression ")", any form inside
+Offer inOperands(const TokenList& typed, std::string_view after, const Catalogue& catalogue) {
+  TokenList rest = typed;
+  for (int operand = 0; operand < 2; ++operand) {
+    if (rest.empty()) return relationsAnd();
+    if (rest.front() != "(") {
+      rest = rest.after(1);
+      continue;
+    }
+    TokenList inside = rest.after(1);
+    std::size_t close = closingParenthesis(inside);
+    if (close == inside.size()) return inExpression(inside, after, catalogue);
+    rest = inside.after(close + 1);
+  }
+  return Offer{};
+}
+
+bool among(std::span<const std::string_view> words, std::string_view token) {
+  return std::find(words.begin(), words.end(), token) != words.end();
+}
+
+// The place's own offer, where its token is being typed.
+Offer offerOf(const FormPlace& place) {
+  if (place.slot == Slot::kRelation) return relationsAnd();
+  if (place.slot == Slot::kStatementWord) return Offer{statementWords()};
+  return Offer{Words(place.words.begin(), place.words.end())};
+}
+
+// What the place of `form` where `typed` ends offers: each place takes the token typed there
+// and hands the rest on.
+Offer inForm(StatementForm form, TokenList typed, std::string_view after,
+             const Catalogue& catalogue) {
+  for (std::size_t k = 0; k < form.size(); ++k) {
+    const FormPlace& place = form[k];
+    if (place.slot == Slot::kExpression) return inExpression(typed, after, catalogue);
+    if (place.slot == Slot::kOperands) return inOperands(typed, after, catalogue);
+    if (place.slot == Slot::kAnything) return anything();
+    bool matches = !typed.empty() && among(place.words, typed.front());
+    if (place.slot == Slot::kOptionalWords && !matches) {
+      Offer offer = inForm(form.subspan(k + 1), typed, after, catalogue);
+      if (typed.empty())
+        offer.words.insert(offer.words.begin(), place.words.begin(), place.words.end());
+      return offer;
+    }
+    if (typed.empty()) return offerOf(place);
+    if (place.slot == Slot::kWords && !matches) return Offer{};
+    typed = typed.after(1);
+  }
+  return Offer{};
+}
+
+// The form of the statement whose word is `word`, or nothing for a word of none.
+std::optional<StatementForm> formOf(std::string_view word) {
+  for (const CommandWord& command : commandWords())
+    if (command.word == word) return command.form;
+  for (const TerminalStatement& statement : terminalStatements())
+    if (statement.word == word) return statement.form;
+  return std::nullopt;
 }
 
 Offer offerFor(std::string_view before, std::string_view after, const Catalogue& catalogue) {
   TokenList typed = tokenize(before);
-  std::size_t n = typed.size();
-  if (n == 0) return relationsAnd(statementWords());
-  std::string_view first = typed.front();
-  if (n >= 2 && typed[1] == "<-") return inExpression(typed.after(2), after, catalogue);
-  if (first == "SHOW" || first == "LATEX" || first == "SQL")
-    return inExpression(typed.after(1), after, catalogue);
-  if (first == "EXPLAIN") {
-    if (n == 1)
-      return relationsAnd({"STEPS", kAlgebraWords[0], kAlgebraWords[1], kAlgebraWords[2]});
-    return inExpression(typed.after(typed[1] == "STEPS" ? 2 : 1), after, catalogue);
-  }
-  // compare -> operand operand, each a name or "(" expression ")", any form inside
-  if (first == "COMPARE") {
-    if (typed.back() == "(" && n <= 3) return relationsAnd(algebraWords());
-    if (n == 1 || (n == 2 && typed[1] != "(")) return relationsAnd();
-    return inExpression(typed.after(1), after, catalogue);
-  }
-  if (first == "HELP") return n == 1 ? Offer{statementWords()} : Offer{};
-  if (first == "MODE") return n == 1 ? Offer{displayModeWords()} : Offer{};
-  if (first == "TRACE" || first == "TIMER" || first == "PAGER")
-    return n == 1 ? Offer{{"ON", "OFF"}} : Offer{};
-  if (first == "CLOSE") return n == 1 ? relationsAnd() : Offer{};
-  if (first == "SAVE" || first == "OPEN" || first == "EXIT" || first == "UNDO") return Offer{};
-  if (first == "CREATE" && n == 1) return Offer{{"TABLE"}};
-  if (first == "DELETE") return n == 1 ? Offer{{"FROM"}} : n == 2 ? relationsAnd() : anything();
-  if (first == "UPDATE") return n == 1 ? relationsAnd() : n == 2 ? Offer{{"SET"}} : anything();
-  if (first != "INSERT") return anything();
-  // insert -> "INTO" NAME "VALUES" "FROM" ( "(" tuple | "RELATION" expression ) ";"
-  static constexpr std::array<std::string_view, 5> kInsertForm{"INTO", "", "VALUES", "FROM",
-                                                               "RELATION"};
-  if (n == 2) return typed[1] == "INTO" ? relationsAnd() : Offer{};
-  if (n <= kInsertForm.size()) return Offer{{kInsertForm[n - 1]}};
-  if (typed[5] == "RELATION") return inExpression(typed.after(6), after, catalogue);
-  return Offer{};  // the values of a tuple
+  if (typed.empty()) return relationsAnd(statementWords());
+  if (typed.size() >= 2 && typed[1] == "<-") return inExpression(typed.after(2), after, catalogue);
+  std::optional<StatementForm> form = formOf(typed.front());
+  if (!form) return anything();
+  return inForm(*form, typed.after(1), after, catalogue);
 }
 
 }  // namespace

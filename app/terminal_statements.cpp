@@ -6,21 +6,34 @@
 #include "app/undo_statement.h"
 #include "app/view_statements.h"
 #include "parser/teaching_commands.h"
+#include "table/display_modes.h"
 
 namespace {
 
+constexpr std::string_view kOnOff[] = {"ON", "OFF"};
+constexpr std::string_view kSteps[] = {"STEPS"};
+
+// help -> [ WORD ]    mode -> [ MODE ]    trace, timer, pager -> [ "ON" | "OFF" ]
+// explain -> [ "STEPS" ] expression    latex, sql -> expression    compare -> operand operand
+constexpr FormPlace kHelpForm[] = {{Slot::kStatementWord}};
+constexpr FormPlace kModeForm[] = {{Slot::kWords, kDisplayModeWords}};
+constexpr FormPlace kSwitchForm[] = {{Slot::kWords, kOnOff}};
+constexpr FormPlace kExplainForm[] = {{Slot::kOptionalWords, kSteps}, {Slot::kExpression}};
+constexpr FormPlace kExpressionForm[] = {{Slot::kExpression}};
+constexpr FormPlace kCompareForm[] = {{Slot::kOperands}};
+
 // clang-format off
 constexpr std::array kTerminalStatements{
-    TerminalStatement{"HELP", helpStatement},
-    TerminalStatement{"UNDO", undoStatement},
-    TerminalStatement{"MODE", modeStatement},
-    TerminalStatement{"TRACE", traceStatement},
-    TerminalStatement{"TIMER", timerStatement},
-    TerminalStatement{"PAGER", pagerStatement},
-    TerminalStatement{"EXPLAIN", explainStatement},
-    TerminalStatement{"LATEX", latexStatement},
-    TerminalStatement{"SQL", sqlStatement},
-    TerminalStatement{"COMPARE", compareStatement},
+    TerminalStatement{"HELP", helpStatement, kHelpForm},
+    TerminalStatement{"UNDO", undoStatement, {}},
+    TerminalStatement{"MODE", modeStatement, kModeForm},
+    TerminalStatement{"TRACE", traceStatement, kSwitchForm},
+    TerminalStatement{"TIMER", timerStatement, kSwitchForm},
+    TerminalStatement{"PAGER", pagerStatement, kSwitchForm},
+    TerminalStatement{"EXPLAIN", explainStatement, kExplainForm},
+    TerminalStatement{"LATEX", latexStatement, kExpressionForm},
+    TerminalStatement{"SQL", sqlStatement, kExpressionForm},
+    TerminalStatement{"COMPARE", compareStatement, kCompareForm},
 };
 // clang-format on
 

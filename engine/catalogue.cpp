@@ -202,6 +202,8 @@ std::optional<std::size_t> Catalogue::firstSlot(std::string_view name) const {
   return index;
 }
 
-Relation* Catalogue::front() {
+Relation* Catalogue::front() { return const_cast<Relation*>(std::as_const(*this).front()); }
+
+const Relation* Catalogue::front() const {
   return firstKept_ < slots_.size() ? &slots_[firstKept_].relation : nullptr;
 }

@@ -46,6 +46,7 @@ class Catalogue {
   std::optional<std::size_t> firstSlot(std::string_view name) const;
   // The earliest-added relation of all, or nullptr when none is stored.
   Relation* front();
+  const Relation* front() const;
   // Calls use(relation) for each relation of that name, earliest-added first.
   template <typename Use>
   void forEachNamed(std::string_view name, Use use) const {

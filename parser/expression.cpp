@@ -14,7 +14,7 @@ EvaluatedExpression evaluatedExpression(TokenReader& tokens, Session& session,
     noticeExpression(tree, statement, session.engine().relations(), session.notices());
   };
   try {
-    readExpression(tokens, session.engine(), tree);
+    readExpression(tokens, session.engine().relations(), tree);
     Relation value = evaluate(tree, session, keepTuples);
     notice();
     session.observer().evaluated(tree);

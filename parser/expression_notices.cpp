@@ -31,14 +31,14 @@ bool hasColumn(const PlanNode& node, std::string_view name) {
 
 // `tokens` stands at a "(": what follows its ")" was not read.
 std::optional<Notice> unreadAfterParenthesis(const TokenReader& tokens, std::string read) {
-  int depth = 0;
-  for (std::size_t k = 0; k < tokens.remaining(); ++k) {
-    std::string_view token = tokens.peek(k);
-    if (k > 0) read.append(" ").append(token);
-    depth += token == "(" ? 1 : token == ")" ? -1 : 0;
-    if (depth == 0) return leftOver(tokens, k + 1, std::move(read), {});
+  TokenList inside = tokens.rest().after(1);
+  std::size_t group = std::min(closingParenthesis(inside) + 1, inside.size());
+  std::size_t k = 0;
+  for (std::string_view token : inside) {
+    if (k++ == group) break;
+    read.append(" ").append(token);
   }
-  return leftOver(tokens, tokens.remaining(), std::move(read), {});
+  return leftOver(tokens, group + 1, std::move(read), {});
 }
 
 std::size_t operandsOf(Kind kind) {
@@ -223,7 +223,7 @@ std::optional<Notice> leftOver(const TokenReader& tokens, std::size_t ahead, std
   for (std::size_t k = ahead; k < tokens.remaining(); ++k) {
     std::string_view token = tokens.peek(k);
     if (token == ";" || (token == ")" && depth == 0)) break;
-    depth += token == "(" ? 1 : token == ")" ? -1 : 0;
+    depth += nesting(token);
     rest.append(rest.empty() ? "" : " ").append(token);
   }
   if (rest.empty()) return std::nullopt;

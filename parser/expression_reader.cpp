@@ -6,6 +6,7 @@
 
 #include "base/failure.h"
 #include "base/messages.h"
+#include "base/output.h"
 #include "base/stack.h"
 #include "parser/statement_words.h"
 
@@ -17,7 +18,11 @@ using Kind = PlanNode::Kind;
 
 class Reader {
  public:
-  explicit Reader(DBEngine& engine) : engine_(engine) {}
+  // `speaks`: a name after "(" that is not stored gets the lookup's message.
+  Reader(const Catalogue& catalogue, bool speaks) : catalogue_(catalogue), speaks_(speaks) {}
+
+  // What may stand where the tokens ran out, when they did.
+  Expected expected() const { return expected_; }
 
   void expression(TokenReader& tokens, PlanNode& node, int depth) {
     // Past 1000 levels, or sooner when the stack would not hold one more.
@@ -26,11 +31,11 @@ class Reader {
       throw StatementRejected(
           messages::nestsTooDeep(static_cast<std::size_t>(std::max(depth, 1) - 1)));
     node.at = tokens.position();
-    std::string_view first = tokens.peek();
+    std::string_view first = next(tokens, Expected::kExpression);
     if (first == "select") return selection(tokens, node, depth);
     if (first == "project") return listed(Kind::kProject, tokens, node, depth);
     if (first == "rename") return renaming(tokens, node, depth);
-    if (engine_.isRelation(first)) {
+    if (stored(first)) {
       tokens.read();
       return operatorForm(first, leaf(Kind::kStored, first), tokens, node, depth);
     }
@@ -61,9 +66,10 @@ class Reader {
 
   // The word of a form and its "(": false, and the default result or the form's fatal
   // message, when the "(" is not there.
-  static bool opened(TokenReader& tokens, PlanNode& node, Kind kind) {
+  bool opened(TokenReader& tokens, PlanNode& node, Kind kind) {
     std::string_view word = tokens.read();
     node.kind = kind;
+    expected_ = Expected::kNothing;
     if (tokens.accept("(")) return true;
     nothing(node, PlanNode::Nothing::kNoParenthesis, word);
     if (kind == Kind::kProject) throw FatalError(std::string(messages::kProjectionSyntax));
@@ -74,8 +80,8 @@ class Reader {
   // The operand after a select or project list: the default result when it is neither a
   // stored relation nor "(".
   void operand(TokenReader& tokens, PlanNode& node, int depth) {
-    std::string_view name = tokens.peek();
-    if (engine_.isRelation(name)) {
+    std::string_view name = next(tokens, Expected::kOperand);
+    if (stored(name)) {
       tokens.read();
       node.children.push_back(leaf(Kind::kStored, name));
     } else if (name == "(") {
@@ -87,6 +93,7 @@ class Reader {
 
   void selection(TokenReader& tokens, PlanNode& node, int depth) {
     if (!opened(tokens, node, Kind::kSelect)) return;
+    expected_ = Expected::kColumns;
     node.list = tokens.readUntilClosed();
     for (std::string_view token : node.list)
       node.text.append(node.text.empty() ? "" : " ").append(token);
@@ -95,6 +102,7 @@ class Reader {
 
   void listed(Kind kind, TokenReader& tokens, PlanNode& node, int depth) {
     opened(tokens, node, kind);
+    expected_ = Expected::kColumns;
     node.list = tokens.readUntilClosed();
     for (std::string_view name : node.list)
       if (name != ",") node.names.emplace_back(name);
@@ -105,13 +113,13 @@ class Reader {
   // A parenthesised operand is read from after its "(", as a whole expression.
   void renaming(TokenReader& tokens, PlanNode& node, int depth) {
     opened(tokens, node, Kind::kRename);
-    while (tokens.peek() != ")") {
+    while (next(tokens, Expected::kNothing) != ")") {
       tokens.accept(",");
       node.names.emplace_back(tokens.read());
     }
     tokens.read();
-    std::string_view name = tokens.peek();
-    if (engine_.isRelation(name)) {
+    std::string_view name = next(tokens, Expected::kOperand);
+    if (stored(name)) {
       tokens.read();
       node.children.push_back(leaf(Kind::kStored, name));
     } else if (tokens.accept("(")) {
@@ -125,7 +133,7 @@ class Reader {
   // as `name`. Whatever follows the form is left unread.
   void operatorForm(std::string_view name, PlanNode left, TokenReader& tokens, PlanNode& node,
                     int depth) {
-    std::string_view op = tokens.peek();
+    std::string_view op = next(tokens, Expected::kNothing);
     if (!isOperator(op)) {
       // A left operand that is no stored relation has its notice already.
       bool stored = left.kind == Kind::kStored;
@@ -138,9 +146,9 @@ class Reader {
     tokens.read();
     node.kind = op == "+" ? Kind::kUnion : op == "-" ? Kind::kDifference : Kind::kProduct;
     node.children.push_back(std::move(left));
-    std::string_view right = tokens.peek();
+    std::string_view right = next(tokens, Expected::kOperand);
     std::string read = std::string(name) + " " + std::string(op) + " " + std::string(right);
-    if (engine_.isRelation(right)) {
+    if (stored(right)) {
       unreadFrom(node, tokens.position() + 1, std::move(read), right);
       node.children.push_back(leaf(Kind::kStored, right));
     } else if (right == "(") {
@@ -165,16 +173,27 @@ class Reader {
   // relation gets the lookup's message, and its fallback relation stands as the left operand.
   void parenthesisedOperatorForm(TokenReader& tokens, PlanNode& node, int depth) {
     tokens.read();
+    expected_ = Expected::kRelation;
     if (tokens.remaining() < 2) TokenReader::incomplete();
     std::string_view name = tokens.read();
-    if (engine_.isRelation(name))
-      return operatorForm(name, leaf(Kind::kStored, name), tokens, node, depth);
+    if (stored(name)) return operatorForm(name, leaf(Kind::kStored, name), tokens, node, depth);
+    if (speaks_) out() << messages::kRelationNotFound;
     PlanNode standIn = leaf(Kind::kStandIn, name);
-    standIn.standIn = engine_.getTableFromName(name).tableName();
+    if (const Relation* first = catalogue_.front()) standIn.standIn = first->tableName();
     operatorForm(name, std::move(standIn), tokens, node, depth);
   }
 
-  DBEngine& engine_;
+  bool stored(std::string_view name) const { return catalogue_.first(name) != nullptr; }
+
+  // The next token, where `expected` may stand.
+  std::string_view next(const TokenReader& tokens, Expected expected) {
+    expected_ = expected;
+    return tokens.peek();
+  }
+
+  const Catalogue& catalogue_;
+  bool speaks_;
+  Expected expected_ = Expected::kExpression;
 };
 
 // right -> ATTRIBUTE | "LITERAL: false for any other token, which stays unread.
@@ -241,8 +260,21 @@ bool readLevel(TokenList& rest, std::size_t at, PlanNode& level, const Relation&
 
 }  // namespace
 
-void readExpression(TokenReader& tokens, DBEngine& engine, PlanNode& tree) {
-  Reader(engine).expression(tokens, tree, 0);
+void readExpression(TokenReader& tokens, const Catalogue& catalogue, PlanNode& tree) {
+  Reader(catalogue, /*speaks=*/true).expression(tokens, tree, 0);
+}
+
+Expected expectedAfter(const TokenList& typed, const Catalogue& catalogue) {
+  Reader reader(catalogue, /*speaks=*/false);
+  TokenReader tokens(typed);
+  PlanNode tree;
+  try {
+    reader.expression(tokens, tree, 0);
+  } catch (const StatementRejected&) {
+    // The tokens ran out where the reader looked for more.
+    return reader.expected();
+  }
+  return Expected::kNothing;
 }
 
 void readCondition(PlanNode& selection, const Relation& operand) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/db_engine.h"
+#include "engine/catalogue.h"
 #include "parser/plan.h"
 #include "parser/token_reader.h"
 
@@ -18,7 +18,14 @@
 // message as it is read, and its stand-in. More than 1000 nested sub-expressions are refused.
 // A failure leaves in `tree` what was read before it. The positions in `tree` count in the
 // token list `tokens` reads.
-void readExpression(TokenReader& tokens, DBEngine& engine, PlanNode& tree);
+void readExpression(TokenReader& tokens, const Catalogue& catalogue, PlanNode& tree);
+
+// What may stand next where the reader looks past the end of `typed`, the start of an
+// expression: a whole expression (a stored name, an algebra word), an operand (a stored name),
+// a relation's name alone ("( NAME"), the columns of a list, or nothing to complete (an
+// operator, a new name, or the expression read whole).
+enum class Expected { kExpression, kOperand, kRelation, kColumns, kNothing };
+Expected expectedAfter(const TokenList& typed, const Catalogue& catalogue);
 
 // condition  -> comparison [ ("&&" | "||") condition ]
 // comparison -> ATTRIBUTE OPERATOR ( ATTRIBUTE | "LITERAL )

@@ -15,6 +15,7 @@
 #include "parser/notices.h"
 #include "parser/plan.h"
 #include "parser/replay.h"
+#include "parser/statement_form.h"
 #include "parser/tokenizer.h"
 #include "table/display_modes.h"
 
@@ -26,6 +27,7 @@ class Session;
 struct TerminalStatement {
   std::string_view word;
   void (*handler)(TokenList tokens, Session& session);
+  StatementForm form;
 };
 
 // What the terminal's statements set for the statements after them. Plain fields, each with

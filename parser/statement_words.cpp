@@ -6,16 +6,35 @@
 
 namespace {
 
+constexpr std::string_view kTable[] = {"TABLE"};
+constexpr std::string_view kInto[] = {"INTO"};
+constexpr std::string_view kValues[] = {"VALUES"};
+constexpr std::string_view kFrom[] = {"FROM"};
+constexpr std::string_view kRelation[] = {"RELATION"};
+constexpr std::string_view kSet[] = {"SET"};
+
+// create -> "TABLE" ...          insert -> "INTO" NAME "VALUES" "FROM" "RELATION" expression
+// update -> NAME "SET" ...       delete -> "FROM" NAME ...
+// show -> expression             close -> NAME
+constexpr FormPlace kCreateForm[] = {{Slot::kWords, kTable}, {Slot::kAnything}};
+constexpr FormPlace kInsertForm[] = {{Slot::kWords, kInto},     {Slot::kRelation},
+                                     {Slot::kWords, kValues},   {Slot::kWords, kFrom},
+                                     {Slot::kWords, kRelation}, {Slot::kExpression}};
+constexpr FormPlace kUpdateForm[] = {{Slot::kRelation}, {Slot::kWords, kSet}, {Slot::kAnything}};
+constexpr FormPlace kDeleteForm[] = {{Slot::kWords, kFrom}, {Slot::kRelation}, {Slot::kAnything}};
+constexpr FormPlace kShowForm[] = {{Slot::kExpression}};
+constexpr FormPlace kCloseForm[] = {{Slot::kRelation}};
+
 constexpr std::array<CommandWord, 9> kCommandWords{{
-    {"CREATE", createCMD, false},
-    {"INSERT", insertCMD, false},
-    {"SHOW", showCMD, false},
-    {"SAVE", saveCMD, false},
-    {"OPEN", openCMD, false},
-    {"CLOSE", closeCMD, false},
-    {"EXIT", exitCMD, false},
-    {"UPDATE", updateCMD, true},
-    {"DELETE", deleteCMD, true},
+    {"CREATE", createCMD, false, kCreateForm},
+    {"INSERT", insertCMD, false, kInsertForm},
+    {"SHOW", showCMD, false, kShowForm},
+    {"SAVE", saveCMD, false, {}},
+    {"OPEN", openCMD, false, {}},
+    {"CLOSE", closeCMD, false, kCloseForm},
+    {"EXIT", exitCMD, false, {}},
+    {"UPDATE", updateCMD, true, kUpdateForm},
+    {"DELETE", deleteCMD, true, kDeleteForm},
 }};
 
 template <typename Words>

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "parser/session.h"
+#include "parser/statement_form.h"
 #include "parser/tokenizer.h"
 
 // The words of the language, each written once: the dispatch, the evaluator, the completion and
@@ -16,6 +17,7 @@ struct CommandWord {
   std::string_view word;
   TokenList (*handler)(TokenList tokens, Session& session);
   bool syntaxOnly;  // reads its syntax and changes no data
+  StatementForm form;
 };
 // The command words, in the order a hint lists them.
 std::span<const CommandWord> commandWords();

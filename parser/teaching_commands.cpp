@@ -88,11 +88,8 @@ Operand readOperand(TokenReader& tokens, Session& session) {
     operand.value = expression(inside, session);
   }
   operand.name.push_back('(');
-  for (int depth = 1; depth > 0;) {
-    std::string_view token = tokens.read();
-    depth += token == "(" ? 1 : token == ")" ? -1 : 0;
-    operand.name.append(" ").append(token);
-  }
+  for (std::size_t n = closingParenthesis(tokens.rest()) + 1; n > 0; --n)
+    operand.name.append(" ").append(tokens.read());
   return operand;
 }
 

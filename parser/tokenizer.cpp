@@ -92,6 +92,17 @@ void displayTokenList(const TokenList& tokens) {
   for (std::string_view token : tokens) out() << token << '\n';
 }
 
+std::size_t closingParenthesis(const TokenList& tokens) {
+  int depth = 1;
+  std::size_t at = 0;
+  for (std::string_view token : tokens) {
+    depth += nesting(token);
+    if (depth == 0) return at;
+    ++at;
+  }
+  return at;
+}
+
 std::string_view quotedValue(std::string_view token) {
   std::string_view inner = token.substr(1);
   std::size_t last = inner.rfind('"');

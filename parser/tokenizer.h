@@ -154,6 +154,11 @@ class TokenList {
 TokenList tokenize(std::string_view line, TokenTable* table = nullptr);
 void displayTokenList(const TokenList& tokens);
 
+// How a token changes the depth of parentheses: 1 for "(", -1 for ")", 0 for any other.
+inline int nesting(std::string_view token) { return token == "(" ? 1 : token == ")" ? -1 : 0; }
+// Where the ")" that closes a "(" just before `tokens` stands in them; their size when none does.
+std::size_t closingParenthesis(const TokenList& tokens);
+
 // The value of a token that opens with a double quote: the text after that quote up to, not
 // including, the last double quote, or all of it when no other quote follows.
 std::string_view quotedValue(std::string_view token);

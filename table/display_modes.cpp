@@ -12,14 +12,6 @@
 
 namespace {
 
-constexpr std::array<std::pair<DisplayMode, std::string_view>, 5> kModes{{
-    {DisplayMode::kColumns, "COLUMNS"},
-    {DisplayMode::kTable, "TABLE"},
-    {DisplayMode::kMarkdown, "MARKDOWN"},
-    {DisplayMode::kCsv, "CSV"},
-    {DisplayMode::kLatex, "LATEX"},
-}};
-
 // Calls row(i) for each tuple, looking at the cancellation flag between strides.
 template <typename Row>
 void forEachTuple(const Relation& relation, Row row) {
@@ -250,28 +242,20 @@ void writeLatex(const Relation& relation, Output& sink) {
 }  // namespace
 
 std::optional<DisplayMode> displayModeNamed(std::string_view name) {
-  for (const auto& [mode, modeName] : kModes)
-    if (ascii::sameIgnoringCase(name, modeName)) return mode;
+  for (std::size_t k = 0; k < kDisplayModeWords.size(); ++k)
+    if (ascii::sameIgnoringCase(name, kDisplayModeWords[k])) return static_cast<DisplayMode>(k);
   return std::nullopt;
 }
 
 std::string_view displayModeName(DisplayMode mode) {
-  for (const auto& [each, name] : kModes)
-    if (each == mode) return name;
-  return {};
-}
-
-std::vector<std::string_view> displayModeWords() {
-  std::vector<std::string_view> words;
-  for (const auto& [mode, name] : kModes) words.push_back(name);
-  return words;
+  return kDisplayModeWords[static_cast<std::size_t>(mode)];
 }
 
 std::string displayModeNames() {
   std::string names;
-  for (std::size_t k = 0; k < kModes.size(); ++k) {
-    if (k > 0) names += k + 1 == kModes.size() ? " or " : ", ";
-    for (char c : kModes[k].second) names += ascii::lowered(c);
+  for (std::size_t k = 0; k < kDisplayModeWords.size(); ++k) {
+    if (k > 0) names += k + 1 == kDisplayModeWords.size() ? " or " : ", ";
+    for (char c : kDisplayModeWords[k]) names += ascii::lowered(c);
   }
   return names;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -13,6 +14,9 @@
 // own; TABLE a row a tuple, for reading at a terminal; MARKDOWN, CSV and LATEX tables for
 // copying into documents and other programs.
 enum class DisplayMode { kColumns, kTable, kMarkdown, kCsv, kLatex };
+// Every mode's name in upper case, as MODE takes them, in the order of DisplayMode.
+inline constexpr std::array<std::string_view, 5> kDisplayModeWords{"COLUMNS", "TABLE", "MARKDOWN",
+                                                                   "CSV", "LATEX"};
 
 // The mode of that name in any case (table, TABLE), or empty.
 std::optional<DisplayMode> displayModeNamed(std::string_view name);
@@ -20,8 +24,6 @@ std::optional<DisplayMode> displayModeNamed(std::string_view name);
 std::string_view displayModeName(DisplayMode mode);
 // "columns, table, markdown, csv or latex": every name, for messages and --help.
 std::string displayModeNames();
-// Every name in upper case, as MODE takes them.
-std::vector<std::string_view> displayModeWords();
 
 // Where a table is drawn. `width`: the window's columns, 0 for no limit (a pipe, a file);
 // `boxDrawing`: borders of box-drawing characters (a UTF-8 locale) rather than ASCII.
