@@ -215,10 +215,11 @@ std::string text(const NameNeeded& n) {
 }
 
 std::string text(const TxtAdded& n) {
-  std::string base = n.name.substr(0, n.name.size() - 4);
-  return n.statement + " adds .txt to the name: " + n.statement + " " + base + " ; " +
-         (n.statement == "SAVE" ? "writes " : "replays ") + n.name + ", and this one " +
-         (n.statement == "SAVE" ? "wrote " : "looked for ") + n.name + ".txt";
+  std::string base = n.name.substr(0, n.name.size() - kSaveFileSuffix.size());
+  return n.statement + " adds " + std::string(kSaveFileSuffix) + " to the name: " + n.statement +
+         " " + base + " ; " + (n.statement == "SAVE" ? "writes " : "replays ") + n.name +
+         ", and this one " + (n.statement == "SAVE" ? "wrote " : "looked for ") +
+         saveFileName(n.name);
 }
 
 // What a statement did, told rather than hinted at.

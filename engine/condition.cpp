@@ -148,12 +148,8 @@ class Ordered {
 }  // namespace
 
 std::optional<Comparison> comparisonOf(std::string_view op) {
-  if (op == "==") return Comparison::kEqual;
-  if (op == "!=") return Comparison::kNotEqual;
-  if (op == ">=") return Comparison::kAtLeast;
-  if (op == "<=") return Comparison::kAtMost;
-  if (op == ">") return Comparison::kGreater;
-  if (op == "<") return Comparison::kLess;
+  for (int k = 0; k < static_cast<int>(std::size(kComparisonSpellings)); ++k)
+    if (op == kComparisonSpellings[k].written) return static_cast<Comparison>(k);
   return std::nullopt;
 }
 
@@ -161,8 +157,8 @@ const Attribute* nonIntegerOrdered(std::string_view op, const Attribute& left,
                                    const ComparisonOperand& right) {
   std::optional<Comparison> comparison = comparisonOf(op);
   if (!comparison || !isOrdering(*comparison)) return nullptr;
-  if (left.type() != "INTEGER") return &left;
-  if (right.column && right.column->type() != "INTEGER") return right.column;
+  if (!left.isInteger()) return &left;
+  if (right.column && !right.column->isInteger()) return right.column;
   return nullptr;
 }
 

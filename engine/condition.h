@@ -10,6 +10,19 @@
 
 enum class Comparison { kEqual, kNotEqual, kAtLeast, kAtMost, kGreater, kLess };
 
+// Each comparison as relsh writes it, as SQL does and as LaTeX sets it, in the order of
+// Comparison.
+struct ComparisonSpelling {
+  std::string_view written, sql, latex;
+};
+inline constexpr ComparisonSpelling kComparisonSpellings[] = {
+    {"==", "=", "="},      {"!=", "<>", "\\neq"}, {">=", ">=", "\\geq"},
+    {"<=", "<=", "\\leq"}, {">", ">", ">"},       {"<", "<", "<"},
+};
+inline const ComparisonSpelling& spellingOf(Comparison comparison) {
+  return kComparisonSpellings[static_cast<int>(comparison)];
+}
+
 // The comparison an operator text names: "==", "!=", ">=", "<=", ">", "<"; empty for any other.
 std::optional<Comparison> comparisonOf(std::string_view op);
 

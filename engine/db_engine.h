@@ -16,6 +16,12 @@
 #include "engine/undo_journal.h"
 #include "table/relation.h"
 
+// The file SAVE NAME ; writes and OPEN NAME ; replays: NAME followed by kSaveFileSuffix.
+inline constexpr std::string_view kSaveFileSuffix = ".txt";
+inline std::string saveFileName(std::string_view name) {
+  return std::string(name).append(kSaveFileSuffix);
+}
+
 // The one database of a run: the catalogue of stored relations, in order of addition, and the
 // command log of every statement line received. Names need not be unique; lookups answer with
 // the earliest-added relation of a name; what a statement on a name costs depends on that name's

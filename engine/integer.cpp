@@ -1,14 +1,15 @@
 #include "engine/integer.h"
 
+#include "base/char_class.h"
+
 namespace {
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool isWhiteSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+using chars::isDigit;
 
 // Past the white space and the sign that begin `text`: where the digits would begin.
 std::size_t afterSign(std::string_view text, bool& negative) {
   std::size_t i = 0;
-  while (i < text.size() && isWhiteSpace(text[i])) ++i;
+  while (i < text.size() && chars::isWhite(text[i])) ++i;
   negative = false;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
   return i;

@@ -11,7 +11,7 @@ bool DBEngine::keptBySave(std::string_view line) {
 }
 
 bool DBEngine::save(std::string_view name, std::size_t* statements) const {
-  AtomicFile file(std::string(name) + ".txt");
+  AtomicFile file(saveFileName(name));
   std::size_t unread = commands_.size();
   std::size_t written = 0;
   // Each run of kept lines goes out in one piece, line feeds and all. A SAVE cancelled halfway

@@ -14,8 +14,8 @@ namespace {
 
 // column-type -> "INTEGER" | TYPE-NAME "(" LENGTH ...
 void readType(std::string_view token, PAttribute& declaration) {
-  if (token == "INTEGER") {
-    declaration.setPAttributeType("INTEGER");
+  if (token == kIntegerType) {
+    declaration.setPAttributeType(std::string(kIntegerType));
     return;
   }
   std::size_t open = token.find('(');

@@ -21,8 +21,6 @@ void warnAboutExtraTokens(const TokenList& tokens, std::size_t allowed) {
   if (tokens.size() > allowed) out() << messages::syntaxError();
 }
 
-std::string saveFileName(std::string_view name) { return std::string(name) + ".txt"; }
-
 // At a terminal, SAVE ; and OPEN ; would take ";" for the name.
 void refuseWithoutName(const TokenList& tokens, Session& session, std::string_view statement) {
   if (!session.atTerminal() || tokens.front() != ";") return;
@@ -31,7 +29,7 @@ void refuseWithoutName(const TokenList& tokens, Session& session, std::string_vi
 }
 
 void noticeTxtAdded(std::string_view name, Session& session, std::string_view statement) {
-  if (name.ends_with(".txt") && name.size() > 4)
+  if (name.ends_with(kSaveFileSuffix) && name.size() > kSaveFileSuffix.size())
     session.notices().report([&] {
       return notice::TxtAdded{std::string(statement), std::string(name)};
     });

@@ -3,35 +3,15 @@
 #include <cstdio>
 #include <string>
 
+#include "base/messages.h"
 #include "base/output.h"
 
 namespace {
-
-std::string tuples(std::size_t count) {
-  return std::to_string(count) + (count == 1 ? " tuple" : " tuples");
-}
 
 std::string milliseconds(double ms) {
   char text[32];
   std::snprintf(text, sizeof text, "%.3f ms", ms);
   return text;
-}
-
-// Why a level of a condition compares nothing, or empty when it compares.
-std::string keepsAll(const PlanComparison& c, const std::string& text) {
-  switch (c.effect) {
-    case PlanComparison::Effect::kFilters:
-      return {};
-    case PlanComparison::Effect::kTooShort:
-      return "\"" + text + "\" is too short for a comparison: keeps every tuple";
-    case PlanComparison::Effect::kNoLeftColumn:
-      return "no column " + c.left + ": keeps every tuple";
-    case PlanComparison::Effect::kUnreadRight:
-      return c.right + " is neither a column nor a quoted value: keeps every tuple";
-    case PlanComparison::Effect::kUnknownOperator:
-      return c.op + " is no comparison: keeps every tuple";
-  }
-  return {};
 }
 
 std::string label(const PlanNode& node) {
@@ -51,8 +31,8 @@ std::string label(const PlanNode& node) {
       return "select ( " + groupedCondition(node) + " )";
     case Kind::kLevel: {
       const PlanComparison& c = node.comparison;
-      std::string why = keepsAll(c, node.text);
-      std::string text = why.empty() ? node.text + ": keeps " + tuples(c.compared) : why;
+      std::string why = keepsEveryTuple(node);
+      std::string text = why.empty() ? node.text + ": keeps " + messages::tuples(c.compared) : why;
       if (c.connective == Connective::kAnd) return text + ", then && on them";
       if (c.connective == Connective::kOr) return text + ", then || with the same input";
       return text;
@@ -78,7 +58,7 @@ std::string value(const PlanNode& node) {
   for (const PlanColumn& column : node.columns)
     columns.append(columns.empty() ? "" : " , ").append(column.name + " " + column.type);
   return node.valueName + " ( " + columns + (columns.empty() ? ")" : " )") + ", " +
-         tuples(node.tuples) + ", " + milliseconds(node.milliseconds);
+         messages::tuples(node.tuples) + ", " + milliseconds(node.milliseconds);
 }
 
 void printNode(const PlanNode& node, const std::string& lead, const std::string& below,
@@ -87,7 +67,7 @@ void printNode(const PlanNode& node, const std::string& lead, const std::string&
   if (steps && node.firstTuples) {
     steps->display(*node.firstTuples);
     if (std::size_t shown = node.firstTuples->tupleCount(); shown < node.tuples)
-      out() << "(the first " << tuples(shown) << " of " << node.tuples << ")\n";
+      out() << "(the first " << messages::tuples(shown) << " of " << node.tuples << ")\n";
   }
   // What was read before the token that no form takes is not part of the value.
   if (node.kind == PlanNode::Kind::kNothing) return;

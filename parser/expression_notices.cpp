@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/ascii_case.h"
+#include "base/char_class.h"
 #include "parser/statement_words.h"
 
 namespace {
@@ -159,8 +160,7 @@ class Pass {
 
   void unreadRight(const PlanComparison& c, const std::vector<PlanColumn>& columns) {
     // Sidd for Sid: a name is more likely a misspelt column than a value.
-    char first = ascii::lowered(c.right.front());
-    if (first >= 'a' && first <= 'z')
+    if (chars::isLetter(c.right.front()))
       notices_.report([&] { return notAColumn(c.right, c.input, columns, /*rightOperand=*/true); });
     else if (connectiveOf(c.right) == Connective::kNone)
       notices_.report([&] { return notice::UnquotedOperand{c.right}; });

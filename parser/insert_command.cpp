@@ -61,7 +61,7 @@ void insertLiteralTuple(TokenReader& tokens, const std::string& name, const Rela
       session.notices().report([&] {
         return notice::BlankInTuple{std::string(token), std::string(tokens.peek(1))};
       });
-    if (column.type() == "INTEGER") {
+    if (column.isInteger()) {
       if (quoted) typeMismatch("string", target, token, column, session.notices());
       *value++ = ValueText(token);
     } else {

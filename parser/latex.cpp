@@ -15,14 +15,6 @@ std::string list(const std::vector<std::string>& names) {
   return text;
 }
 
-std::string comparisonOperator(std::string_view op) {
-  if (op == "==") return "=";
-  if (op == "!=") return "\\neq";
-  if (op == ">=") return "\\geq";
-  if (op == "<=") return "\\leq";
-  return std::string(op);
-}
-
 std::string comparison(const PlanComparison& c) {
   if (c.effect != PlanComparison::Effect::kFilters) return "\\mathrm{true}";
   std::string right;
@@ -32,7 +24,7 @@ std::string comparison(const PlanComparison& c) {
     right = std::to_string(*number);
   else
     right = "\\mbox{`" + latexEscaped(c.literal) + "'}";
-  return name(c.left) + " " + comparisonOperator(c.op) + " " + right;
+  return name(c.left) + " " + std::string(spellingOf(*c.comparison).latex) + " " + right;
 }
 
 std::string condition(const PlanNode& level) {

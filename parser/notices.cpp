@@ -6,6 +6,7 @@
 
 #include "base/ascii_case.h"
 #include "base/cancellation.h"
+#include "base/char_class.h"
 
 void Notices::add(Notice notice) {
   if (std::find(waiting_.begin(), waiting_.end(), notice) == waiting_.end())
@@ -82,8 +83,6 @@ constexpr std::pair<std::string_view, notice::Asked> kElsewhere[] = {
 // Longest first, so that "<=" is not read as "<" and "=".
 constexpr std::string_view kGlueable[] = {"==", "!=", "<=", ">=", "<-", "&&", "||", "<", ">"};
 
-bool isLetter(char c) { return ascii::lowered(c) >= 'a' && ascii::lowered(c) <= 'z'; }
-
 }  // namespace
 
 std::optional<notice::Asked> askedElsewhere(std::string_view word) {
@@ -112,7 +111,7 @@ std::string spacedOut(std::string_view token) {
       cut(i, 1);
     } else if (c == '(') {
       // VARCHAR(20): a length after a name.
-      if (i > start && isLetter(token[i - 1]))
+      if (i > start && chars::isLetter(token[i - 1]))
         ++typeDepth;
       else
         cut(i, 1);

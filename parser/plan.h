@@ -122,6 +122,10 @@ struct PlanNode {
   std::vector<PlanNode> children;
 };
 
+// Why a level of a condition compares nothing and keeps every tuple, for EXPLAIN and the SQL
+// comments alike; empty when it compares.
+std::string keepsEveryTuple(const PlanNode& level);
+
 // "a , b": `names` joined by `between`.
 std::string joinedNames(const std::vector<std::string>& names, std::string_view between);
 // The columns of `relation` as a node shows them.

@@ -47,12 +47,6 @@ std::string sameTuple(std::string_view a, std::string_view b, std::size_t count)
   return text.empty() ? "1 = 1" : text;
 }
 
-std::string sqlOperator(std::string_view op) {
-  if (op == "==") return "=";
-  if (op == "!=") return "<>";
-  return std::string(op);
-}
-
 // The WITH clause of one expression: a named step for each node that computes something.
 class Steps {
  public:
@@ -149,32 +143,17 @@ class Steps {
     if (c.effect == PlanComparison::Effect::kFilters)
       kept = step("SELECT * FROM " + input + " WHERE " + test(c));
     else
-      note(whyAll(node));
+      note(keepsEveryTuple(node));
     if (node.children.empty()) return kept;
     if (c.connective == Connective::kAnd) return level(node.children.front(), kept, width);
     return unite(kept, level(node.children.front(), input, width), width);
-  }
-
-  static std::string whyAll(const PlanNode& node) {
-    const PlanComparison& c = node.comparison;
-    switch (c.effect) {
-      case PlanComparison::Effect::kTooShort:
-        return "\"" + node.text + "\" is too short for a comparison: it keeps every tuple";
-      case PlanComparison::Effect::kNoLeftColumn:
-        return "there is no column " + c.left + ": " + node.text + " keeps every tuple";
-      case PlanComparison::Effect::kUnreadRight:
-        return c.right + " is neither a column nor a quoted value: " + node.text +
-               " keeps every tuple";
-      default:
-        return c.op + " is no comparison: " + node.text + " keeps every tuple";
-    }
   }
 
   static std::string test(const PlanComparison& c) {
     std::string left = column(static_cast<std::size_t>(c.leftColumn));
     std::string right =
         c.rightColumn >= 0 ? column(static_cast<std::size_t>(c.rightColumn)) : sqlString(c.literal);
-    if (!c.ordering) return left + " " + sqlOperator(c.op) + " " + right;
+    if (!c.ordering) return left + " " + std::string(spellingOf(*c.comparison).sql) + " " + right;
     if (c.rightColumn >= 0) right = "CAST(" + right + " AS INTEGER)";
     // relsh reads the literal once, as the integer its leading digits make; only a relation
     // without tuples never reads it, and then the comparison holds for none.
@@ -182,7 +161,8 @@ class Steps {
       right = std::to_string(*number);
     else
       return "1 = 0";
-    return "CAST(" + left + " AS INTEGER) " + c.op + " " + right;
+    return "CAST(" + left + " AS INTEGER) " + std::string(spellingOf(*c.comparison).sql) + " " +
+           right;
   }
 
   std::string projection(const PlanNode& node) {

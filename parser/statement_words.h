@@ -28,7 +28,7 @@ inline constexpr std::array<std::string_view, 3> kAlgebraWords{"select", "projec
 inline constexpr std::array<std::string_view, 3> kOperators{"+", "-", "*"};
 // The other words of the statements' forms, as CREATE TABLE and INSERT INTO write them.
 inline constexpr std::array<std::string_view, 10> kFormWords{
-    "TABLE", "INTO", "VALUES", "FROM", "RELATION", "SET", "PRIMARY", "KEY", "WHERE", "INTEGER"};
+    "TABLE", "INTO", "VALUES", "FROM", "RELATION", "SET", "PRIMARY", "KEY", "WHERE", kIntegerType};
 // "select, project and rename".
 std::string listedAlgebraWords();
 bool isAlgebraWord(std::string_view token);

@@ -39,8 +39,8 @@ inline std::string otherBag(std::string_view a, std::size_t na, std::string_view
          std::string(b) + " holds " + std::to_string(nb) + ".\n";
 }
 inline std::string lacking(std::string_view has, std::string_view lacks, std::size_t count) {
-  return std::string(has) + " has " + std::to_string(count) + (count == 1 ? " tuple" : " tuples") +
-         " that " + std::string(lacks) + " lacks" + (count ? ":\n" : ".\n");
+  return std::string(has) + " has " + messages::tuples(count) + " that " + std::string(lacks) +
+         " lacks" + (count ? ":\n" : ".\n");
 }
 inline std::string moreLacking(std::size_t count) {
   return "  ... and " + std::to_string(count) + " more\n";

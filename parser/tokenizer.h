@@ -8,6 +8,8 @@
 #include <iterator>
 #include <string_view>
 
+#include "base/char_class.h"
+
 class TokenReader;
 
 // Where each token of a line lies, found once as the line is tokenized, for a line of no more
@@ -99,9 +101,9 @@ class TokenList {
   // and a byte at a time would test and branch for each.
   static constexpr std::uint64_t kOnes = 0x0101010101010101;
   static constexpr std::uint64_t kTops = 0x8080808080808080;
-  // A blank, tab, line feed, vertical tab, form feed or carriage return.
-  static bool isWhite(char c) { return c == ' ' || static_cast<unsigned char>(c - '\t') < 5; }
-  // The top bit of each byte of the result is set where that byte of `word` is white space.
+  static bool isWhite(char c) { return chars::isWhite(c); }
+  // The white space of base/char_class.h, eight bytes at once: the top bit of each byte of the
+  // result is set where that byte of `word` is white space.
   static std::uint64_t whiteBytes(std::uint64_t word) {
     std::uint64_t low = word & ~kTops;  // each byte below 0x80, so no sum below carries out of it
     std::uint64_t from9 = low + (0x80 - 9) * kOnes;

@@ -17,6 +17,9 @@
 #include "table/cell.h"
 #include "table/value_dictionary.h"
 
+// The type whose values are 32-bit integers, compared and ordered as numbers.
+inline constexpr std::string_view kIntegerType = "INTEGER";
+
 // One column: its name, declared type text, key flag, declared length and its values.
 // The values are indexed in groups of sixteen, each group held in one of three ways, chosen by
 // its first value: as numbers (values such as 42 or n42, a short prefix then a number written
@@ -65,6 +68,8 @@ class Attribute {
   // In place.
   std::string_view name() const { return std::string_view(text_).substr(0, nameLength_); }
   std::string_view type() const { return std::string_view(text_).substr(nameLength_); }
+  // Of the one type whose values are read as numbers, kIntegerType.
+  bool isInteger() const { return type() == kIntegerType; }
   std::size_t valueCount() const { return count_; }
   // REQUIRES: index < valueCount(). The value, in place or written out; valid until the column
   // changes.

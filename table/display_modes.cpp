@@ -18,7 +18,7 @@ void forEachTuple(const Relation& relation, Row row) {
   cancellation::forEachIndex(relation.tupleCount(), row);
 }
 
-bool isInteger(const Attribute& column) { return column.type() == "INTEGER"; }
+bool isInteger(const Attribute& column) { return column.isInteger(); }
 
 // TABLE: the borders of one style.
 struct Borders {
