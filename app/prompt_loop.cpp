@@ -44,22 +44,17 @@ void sayCancelled(Session& session) {
   out() << terminal_messages::kCancelled;
 }
 
-// A typed statement, `quoted` as UNDO will quote it. The log keeps only what the database is
-// made of: neither a refused, an abandoned nor a cancelled statement stays in it, nor an EXIT,
-// which a person may be kept from.
+// A typed statement, `quoted` as UNDO will quote it, keeping what its ending keeps.
 template <typename Statement>
 Outcome runTyped(Session& session, TerminalRun& run, std::string_view quoted, Statement statement) {
   UndoScope undo(session.engine());
   run.replayedHints = 0;
   Outcome outcome = statement();
-  if (outcome == Outcome::kFatal || outcome == Outcome::kExit) undo.forgetNewestLine();
-  if (outcome == Outcome::kRejected || outcome == Outcome::kOutOfMemory) undo.forgetLoneLine();
+  bool kept = undo.finish(outcome, quoted);
   if (outcome == Outcome::kCancelled) {
-    undo.rollBack();
     sayCancelled(session);
     return outcome;
   }
-  bool kept = outcome != Outcome::kExit && undo.keep(quoted);
   printHints(session, kept);
   return outcome;
 }

@@ -177,3 +177,56 @@ void DBEngine::storeCommands(std::string_view line) {
   budget_.ask({.bytes = static_cast<double>(line.size())});
   commands_.append(line);
 }
+
+void DBEngine::forgetNewestLine() {
+  if (commands_.size() > commandsBeforeUndoable_) commands_.truncate(commands_.size() - 1);
+}
+
+void DBEngine::forgetLoneLine() {
+  if (journal_.empty() && commands_.size() == commandsBeforeUndoable_ + 1) forgetNewestLine();
+}
+
+namespace {
+
+// What a statement keeps by how it ended.
+enum class LogKeeps { kAll, kAllButNewestLine, kAllButALoneLine, kNothing };
+struct Ending {
+  LogKeeps log;
+  bool undoable;  // kept for UNDO, when it changed anything
+};
+constexpr Ending endingOf(Outcome outcome) {
+  switch (outcome) {
+    case Outcome::kDone:
+      return {LogKeeps::kAll, true};
+    case Outcome::kRejected:
+    case Outcome::kOutOfMemory:
+      return {LogKeeps::kAllButALoneLine, true};
+    case Outcome::kFatal:
+      return {LogKeeps::kAllButNewestLine, true};
+    case Outcome::kExit:
+      return {LogKeeps::kAllButNewestLine, false};
+    case Outcome::kCancelled:
+      return {LogKeeps::kNothing, false};
+  }
+  return {LogKeeps::kAll, true};
+}
+
+}  // namespace
+
+bool UndoScope::finish(Outcome outcome, std::string_view line) {
+  Ending ending = endingOf(outcome);
+  switch (ending.log) {
+    case LogKeeps::kAll:
+      break;
+    case LogKeeps::kAllButNewestLine:
+      engine_.forgetNewestLine();
+      break;
+    case LogKeeps::kAllButALoneLine:
+      engine_.forgetLoneLine();
+      break;
+    case LogKeeps::kNothing:
+      rollBack();
+      break;
+  }
+  return ending.undoable && keep(line);
+}

@@ -134,6 +134,12 @@ class DBEngine {
   // save file holds; `line` is the statement as typed.
   // True when it kept them.
   bool keepUndoable(std::string_view line);
+  // Takes the newest line out of the command log, when the statement logged one, and keeps the
+  // rest of what it did: the line that failed, and no line before the statement.
+  void forgetNewestLine();
+  // Takes the statement's line out of the command log when that line is all it did: a refused
+  // statement. A replay refused halfway keeps what it replayed.
+  void forgetLoneLine();
   // Before a tuple of `bytes` bytes goes into `relation`: its columns grow by doubling, and the
   // copy a doubling makes is asked for each time the tuple count reaches a power of two, or
   // when the values are large.
@@ -152,8 +158,8 @@ class DBEngine {
 };
 
 // The undo of one statement: from its start on, every change to the catalogue and the command
-// log is noted before it is made; rollBack() puts both back as they were at the start, and the
-// end of the scope forgets the notes. REQUIRES: one scope at a time on an engine.
+// log is noted before it is made; finish() settles what the statement keeps by how it ended,
+// and the end of the scope forgets the notes. REQUIRES: one scope at a time on an engine.
 class UndoScope {
  public:
   explicit UndoScope(DBEngine& engine) : engine_(engine) { engine_.beginUndoable(); }
@@ -161,22 +167,17 @@ class UndoScope {
   UndoScope(const UndoScope&) = delete;
   UndoScope& operator=(const UndoScope&) = delete;
 
+  // What the statement, typed as `line`, keeps now that it ended with `outcome` (the table in
+  // db_engine.cpp): the log keeps only what the database is made of, so neither a refused, an
+  // abandoned nor a cancelled statement stays in it, nor an EXIT, which a person may be kept
+  // from; a cancelled statement is undone whole. True when UNDO can take it back.
+  bool finish(Outcome outcome, std::string_view line);
+
+  // Puts the catalogue and the log back as they were at the start.
   void rollBack() { engine_.undo(); }
   // Keeps what the statement did in the engine's history, for UNDO to take back (undoKept()),
   // when it changed anything; true when it did.
   bool keep(std::string_view line) { return engine_.keepUndoable(line); }
-  // Takes the newest line out of the command log, when the statement logged one, and keeps the
-  // rest of what it did: the line that failed, and no line before the statement.
-  void forgetNewestLine() {
-    CommandLog& log = engine_.commands_;
-    if (log.size() > engine_.commandsBeforeUndoable_) log.truncate(log.size() - 1);
-  }
-  // Takes the statement's line out of the command log when that line is all it did: a refused
-  // statement. A replay refused halfway keeps what it replayed.
-  void forgetLoneLine() {
-    if (engine_.journal_.empty() && engine_.commands_.size() == engine_.commandsBeforeUndoable_ + 1)
-      forgetNewestLine();
-  }
 
  private:
   DBEngine& engine_;

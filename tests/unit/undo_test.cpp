@@ -71,14 +71,44 @@ TEST_F(UndoTest, ChangesAfterTheScopeStay) {
 }
 
 // A statement that fails fatally takes its own newest line out of the log, never an earlier one.
-TEST_F(UndoTest, ForgetNewestLineDropsOnlyALineOfTheStatement) {
-  UndoScope undo(engine);
-  undo.forgetNewestLine();
+TEST_F(UndoTest, AFatalEndingDropsOnlyALineOfTheStatement) {
+  {
+    UndoScope undo(engine);
+    undo.finish(Outcome::kFatal, "nothing logged");
+  }
   EXPECT_EQ(stateOf(engine).log, (std::vector<std::string>{"one", "two"}));
+  UndoScope undo(engine);
   engine.storeCommands("three");
   engine.storeCommands("four");
-  undo.forgetNewestLine();
+  undo.finish(Outcome::kFatal, "four");
   EXPECT_EQ(stateOf(engine).log, (std::vector<std::string>{"one", "two", "three"}));
+}
+
+// How each ending leaves the log: a refused statement's lone line goes, an EXIT's line goes and
+// is not kept for UNDO, a cancelled statement leaves nothing.
+TEST_F(UndoTest, EachEndingKeepsWhatItsRowSays) {
+  struct Row {
+    Outcome outcome;
+    std::vector<std::string> log;
+    bool undoable;
+  };
+  const Row rows[] = {
+      {Outcome::kDone, {"one", "two", "UPDATE R"}, true},
+      {Outcome::kRejected, {"one", "two"}, false},
+      {Outcome::kOutOfMemory, {"one", "two"}, false},
+      {Outcome::kFatal, {"one", "two"}, false},
+      {Outcome::kExit, {"one", "two"}, false},
+      {Outcome::kCancelled, {"one", "two"}, false},
+  };
+  for (const Row& row : rows) {
+    DBEngine fresh;
+    fresh.storeCommands("one");
+    fresh.storeCommands("two");
+    UndoScope undo(fresh);
+    fresh.storeCommands("UPDATE R");
+    EXPECT_EQ(undo.finish(row.outcome, "UPDATE R"), row.undoable) << static_cast<int>(row.outcome);
+    EXPECT_EQ(stateOf(fresh).log, row.log) << static_cast<int>(row.outcome);
+  }
 }
 
 // Closing most of a large catalogue inside one statement leaves holes that must stay where they
