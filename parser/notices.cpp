@@ -92,8 +92,10 @@ std::optional<notice::Asked> askedElsewhere(std::string_view word) {
   return std::nullopt;
 }
 
-std::string spacedOut(std::string_view token) {
-  if (token.find_first_not_of("<>=!&|") == std::string_view::npos) return std::string(token);
+namespace {
+
+// The pieces of `token` that a blank should stand between.
+std::vector<std::string_view> gluedPieces(std::string_view token) {
   std::vector<std::string_view> pieces;
   std::size_t start = 0;  // of the piece being read
   int typeDepth = 0;      // inside a type's "(" ... ")"
@@ -130,6 +132,14 @@ std::string spacedOut(std::string_view token) {
     }
   }
   if (start < token.size()) pieces.push_back(token.substr(start));
+  return pieces;
+}
+
+}  // namespace
+
+std::string spacedOut(std::string_view token) {
+  if (token.find_first_not_of("<>=!&|") == std::string_view::npos) return std::string(token);
+  std::vector<std::string_view> pieces = gluedPieces(token);
   std::string spaced;
   for (std::string_view piece : pieces) spaced.append(spaced.empty() ? "" : " ").append(piece);
   return spaced;

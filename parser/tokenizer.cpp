@@ -5,6 +5,31 @@
 #include "base/messages.h"
 #include "base/output.h"
 
+namespace {
+
+// The line without the white space around it.
+std::string_view trimmed(std::string_view line) {
+  const char* from = line.data();
+  const char* end = from + line.size();
+  while (from != end && chars::isWhite(*from)) ++from;
+  while (end != from && chars::isWhite(end[-1])) --end;
+  return std::string_view(from, static_cast<std::size_t>(end - from));
+}
+
+}  // namespace
+
+std::uint64_t TokenList::lastWord(std::string_view line, const char* at) {
+  const char* end = line.data() + line.size();
+  auto left = static_cast<unsigned>(end - at);
+  std::uint64_t word = 0;
+  if (line.size() >= 8)
+    word = wordAt(end - 8) >> (8 * (8 - left));
+  else
+    std::memcpy(&word, at, left);
+  constexpr std::uint64_t kBlanks = 0x20 * kOnes;
+  return word | kBlanks << (8 * left);
+}
+
 // A token starts wherever white space ends, the byte before the line read as white space, and
 // ends where white space or the line begins again; found a word at a time while eight bytes are
 // left.
@@ -33,22 +58,12 @@ TokenList::TokenList(std::string_view line, TokenTable* table) {
   };
   const char* at = from;
   for (; end - at >= 8; at += 8) take(at, wordAt(at));
-  // The last bytes as a word of their own, read as blanks past the line's end, which ends a
-  // token there; read from the line's last eight bytes when it has them.
-  constexpr std::uint64_t kBlanks = 0x20 * kOnes;
-  if (auto left = static_cast<unsigned>(end - at); left > 0) {
-    std::uint64_t word = 0;
-    if (line.size() >= 8)
-      word = wordAt(end - 8) >> (8 * (8 - left));
-    else
-      std::memcpy(&word, at, left);
-    take(at, word | kBlanks << (8 * left));
-  } else if (whiteBefore == 0 && bounds) {
+  if (at != end)
+    take(at, lastWord(line, at));
+  else if (whiteBefore == 0 && bounds)
     bounds[ends].end = end;
-  }
-  while (from != end && isWhite(*from)) ++from;
-  while (end != from && isWhite(end[-1])) --end;
-  text_ = std::string_view(from, static_cast<std::size_t>(end - from));
+  text_ = trimmed(line);
+  end = text_.data() + text_.size();
   if (!bounds) return;
   bounds[count_] = {end, end};
   listed_ = bounds;

@@ -111,6 +111,10 @@ class TokenList {
     std::uint64_t notBlank = (low ^ (0x20 * kOnes)) + 0x7F * kOnes;
     return ~word & ((from9 & ~from14) | ~notBlank) & kTops;
   }
+  // The last bytes of `line`, from `at`, as a word of their own, read as blanks past the line's
+  // end, which ends a token there; read from the line's last eight bytes when it has them.
+  // REQUIRES: fewer than eight bytes from `at` to the end, and at least one.
+  static std::uint64_t lastWord(std::string_view line, const char* at);
   // REQUIRES: eight bytes from `at`.
   static std::uint64_t wordAt(const char* at) {
     std::uint64_t word;
