@@ -7,6 +7,7 @@
 #include <variant>
 #include <vector>
 
+#include "parser/mistakes.h"
 #include "parser/statement_words.h"
 
 namespace {
@@ -222,22 +223,46 @@ std::string text(const TxtAdded& n) {
          saveFileName(n.name);
 }
 
+std::string text(const TableStored& n) {
+  return "a relation named " + n.name +
+         " was stored already: this one is stored after it, every INSERT INTO " + n.name +
+         " fills both, and SHOW " + n.name + " ; finds the older one; CLOSE " + n.name +
+         " ; first drops the older, or another name keeps them apart";
+}
+
+std::string text(const NotAnInteger& n) {
+  return n.value + " is no 32-bit integer, yet column " + n.column +
+         " is INTEGER: its values are digits alone, with a sign at most, from -2147483648 to "
+         "2147483647";
+}
+
+std::string text(const DuplicatesKept& n) {
+  return n.relation + " holds " + std::to_string(n.tuples - n.distinct) +
+         (n.tuples - n.distinct == 1 ? " tuple" : " tuples") +
+         " more than once: project keeps every tuple it makes, and union the duplicates of its "
+         "first operand, so " +
+         std::to_string(n.distinct) + " of its " + std::to_string(n.tuples) + " tuples differ";
+}
+
+std::string text(const Opened& n) {
+  std::string text = std::to_string(n.statements) +
+                     (n.statements == 1 ? " statement came from " : " statements came from ") +
+                     n.file;
+  if (n.made.empty()) return text + ", and made no relation.";
+  text += ", and made " + listed(n.made);
+  if (n.madeMore > 0) text += " and " + std::to_string(n.madeMore) + " more";
+  return text + ".";
+}
+
 // What a statement did, told rather than hinted at.
 template <typename Cause>
-constexpr bool kReport = std::is_same_v<Cause, Saved>;
-
-// The causes that say a statement which ran, and was kept, was probably a mistake.
-template <typename Cause>
-constexpr bool kMistake =
-    std::is_same_v<Cause, AlgebraWordCase> || std::is_same_v<Cause, RelationNotStored> ||
-    std::is_same_v<Cause, AttributeNotFound> || std::is_same_v<Cause, UnquotedOperand> ||
-    std::is_same_v<Cause, BlankInValue> || std::is_same_v<Cause, UnknownOperator> ||
-    std::is_same_v<Cause, UnknownConnective> || std::is_same_v<Cause, TokensLeftOver> ||
-    std::is_same_v<Cause, AlgebraWordAsRelation> || std::is_same_v<Cause, GluedTokens> ||
-    std::is_same_v<Cause, ColumnMisspelt> || std::is_same_v<Cause, BlankInTuple> ||
-    std::is_same_v<Cause, Form> || std::is_same_v<Cause, NotUnionCompatible>;
+constexpr bool kReport = std::is_same_v<Cause, Saved> || std::is_same_v<Cause, Opened>;
 
 }  // namespace
+
+std::string noticeText(const Notice& notice) {
+  return std::visit([](const auto& cause) { return text(cause); }, notice);
+}
 
 std::string hintText(const Notice& notice, bool kept) {
   return std::visit(

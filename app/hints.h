@@ -9,3 +9,5 @@
 // statement that was `kept` (UNDO can take it back), a hint that calls it probably a mistake ends
 // by saying how to take it back.
 std::string hintText(const Notice& notice, bool kept = false);
+// The notice's cause and fix alone, as a message on standard error words it.
+std::string noticeText(const Notice& notice);

@@ -7,6 +7,7 @@
 
 #include "app/demo_tables.h"
 #include "app/history_file.h"
+#include "app/line_notices.h"
 #include "app/options.h"
 #include "app/prompt_loop.h"
 #include "app/terminal_display.h"
@@ -26,6 +27,10 @@ void applyOptions(const Options& options, Session& session) {
   if (options.mode) session.settings.mode = *options.mode;
   session.settings.trace = !options.quiet;
   session.settings.timer = options.timer;
+  session.settings.strict = options.strict;
+  // At a terminal the hints are on the screen.
+  session.settings.warnings = options.warnings && !session.atTerminal();
+  if (session.settings.strict || session.settings.warnings) session.recordNotices();
   session.frame = outputFrame();
 }
 
@@ -73,6 +78,11 @@ int writeSqlScript(const std::string& path) {
   return 1;
 }
 
+// A piped run that strict refused a line of ends as a failure, however it ends.
+int withRefusals(int status, const Session& session) {
+  return status == 0 && session.refusedLines > 0 ? 1 : status;
+}
+
 int run(const Options& options) {
   // The database lives as long as the process: taking a large catalogue apart relation by
   // relation just before exiting would cost about what building it did. Reachable from a
@@ -81,9 +91,12 @@ int run(const Options& options) {
   Session session(engine, modeOf(options), terminalStatements());
   applyOptions(options, session);
   if (!session.atTerminal()) {
+    ScriptNotices told(session);
+    auto observed = session.observedBy(told);
     showStart(options, session);
-    if (std::optional<int> status = runFiles(options.files, session, nullptr)) return *status;
-    return runInput(options, session);
+    if (std::optional<int> status = runFiles(options.files, session, nullptr))
+      return withRefusals(*status, session);
+    return withRefusals(runInput(options, session), session);
   }
   TerminalRun terminal(session);
   auto observed = session.observedBy(terminal);

@@ -31,7 +31,7 @@ void setMode(Options& options, std::string_view name) {
   if (!options.mode) refuse("unknown display mode", name, " (" + displayModeNames() + ")");
 }
 
-constexpr std::array<OptionRow, 8> kOptions{{
+constexpr std::array<OptionRow, 10> kOptions{{
     {'c', "", "TEXT", "run the statements of TEXT, one a line, and end",
      [](Options& o, std::string_view text) { o.command = std::string(text); }},
     {'x', "extended", "", "accept the terminal's own statements (HELP, MODE, ...) when piped",
@@ -41,6 +41,10 @@ constexpr std::array<OptionRow, 8> kOptions{{
      [](Options& o, std::string_view) { o.quiet = true; }},
     {'\0', "timer", "", "TIMER ON: each statement's wall time after it",
      [](Options& o, std::string_view) { o.timer = true; }},
+    {'\0', "strict", "", "STRICT ON: refuse each statement that a hint calls a mistake",
+     [](Options& o, std::string_view) { o.strict = true; }},
+    {'W', "warnings", "", "piped, each hint on standard error with its file and line",
+     [](Options& o, std::string_view) { o.warnings = true; }},
     {'\0', "sql", "FILE", "write save file FILE as an SQL script and end",
      [](Options& o, std::string_view file) { o.sqlScriptOf = std::string(file); }},
     {'h', "help", "", "print this help and end",
@@ -180,7 +184,8 @@ std::string usageText() {
   text.append("\nThe display modes: ").append(displayModeNames()).append(".\n");
   text.append(
       "\nExit status: 0 at the end of input and at EXIT ;, 1 after a fatal error of a piped\n"
-      "run, 2 for a command line it cannot read. See relsh(1).\n");
+      "run or when --strict refused a statement, 2 for a command line it cannot read.\n"
+      "See relsh(1).\n");
   return text;
 }
 

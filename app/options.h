@@ -23,6 +23,10 @@ struct Options {
   bool quiet = false;
   // --timer: TIMER ON ; from the start.
   bool timer = false;
+  // --strict: STRICT ON ; from the start.
+  bool strict = false;
+  // -W, --warnings: a piped run's hints on standard error.
+  bool warnings = false;
   // Replayed in order, each path as given, before the session goes on.
   std::vector<std::string> files;
   // --sql FILE: the save file to write as an SQL script, in place of a run.

@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 #include <variant>
 
 #include "app/hints.h"
+#include "app/line_notices.h"
+#include "app/save_guard.h"
 #include "app/terminal_display.h"
 #include "app/terminal_messages.h"
 #include "app/view_statements.h"
@@ -24,9 +27,12 @@ void printHint(const Notice& notice, bool kept = false) {
 }
 
 // After the statement's own output, a line for each thing it noticed that its author may not
-// have meant; of a statement that UNDO can take back (`kept`), a mistake says so.
-void printHints(Session& session, bool kept) {
-  for (const Notice& notice : session.notices().take()) printHint(notice, kept);
+// have meant; of a statement that UNDO can take back (`kept`), a mistake says so. What strict
+// refused it for goes to standard error, with the `line` it was typed on.
+void printHints(Session& session, bool kept, std::size_t line) {
+  for (const Notice& notice :
+       tellOnStandardError(session.settings, session.notices().take(), {}, line))
+    printHint(notice, kept);
 }
 
 // A cancelled statement has left nothing behind, which is said once, with where a replay was
@@ -48,14 +54,16 @@ void sayCancelled(Session& session) {
 template <typename Statement>
 Outcome runTyped(Session& session, TerminalRun& run, std::string_view quoted, Statement statement) {
   UndoScope undo(session.engine());
-  run.replayedHints = 0;
+  run.replayedHints = run.linesLeftOut = 0;
   Outcome outcome = statement();
+  if (run.linesLeftOut > 0)
+    out() << wrapped(terminal_messages::hintsLeftOut(run.linesLeftOut), windowColumns());
   bool kept = undo.finish(outcome, quoted);
   if (outcome == Outcome::kCancelled) {
     sayCancelled(session);
     return outcome;
   }
-  printHints(session, kept);
+  printHints(session, kept, run.line);
   return outcome;
 }
 
@@ -63,12 +71,16 @@ Outcome runTyped(Session& session, TerminalRun& run, std::string_view quoted, St
 // where the replay stopped after them.
 void sayWhereReplayed(Session& session, TerminalRun& run, const std::string& file, std::size_t line,
                       Outcome outcome) {
-  std::vector<Notice> noticed = session.notices().take();
+  std::vector<Notice> noticed =
+      tellOnStandardError(session.settings, session.notices().take(), file, line);
   auto stopped = std::find_if(noticed.begin(), noticed.end(), [](const Notice& notice) {
     return std::holds_alternative<notice::ReplayStopped>(notice);
   });
   bool told = outcome != Outcome::kDone || stopped != noticed.begin();
-  if (run.replayedHints >= kMostReplayedHints && stopped == noticed.end()) return;
+  if (run.replayedHints >= kMostReplayedHints && stopped == noticed.end()) {
+    run.linesLeftOut += noticed.empty() ? 0 : 1;
+    return;
+  }
   for (auto notice = noticed.begin(); notice != stopped; ++notice) printHint(*notice);
   run.replayedHints += static_cast<std::size_t>(stopped - noticed.begin());
   if (told) {
@@ -89,6 +101,17 @@ bool holdBackLeaving(Session& session, TerminalRun& run) {
   return true;
 }
 
+// SAVE NAME ; typed where it would replace statements of NAME.txt: the first is held back,
+// with what it would replace; a SAVE of the same file again, next, writes.
+bool holdBackSave(Session& session, TerminalRun& run, std::string_view line) {
+  std::string repeated = std::exchange(run.heldBackSave, {});
+  std::optional<Replacing> replacing = saveWouldReplace(session, line);
+  if (!replacing || repeated == replacing->file) return false;
+  run.heldBackSave = replacing->file;
+  out() << wrapped(replacing->warning, windowColumns());
+  return true;
+}
+
 // One statement of the run, its time after it when TIMER ON ; asks.
 template <typename Statement>
 Outcome runStatement(Session& session, TerminalRun* run, std::string_view quoted,
@@ -101,7 +124,8 @@ Outcome runStatement(Session& session, TerminalRun* run, std::string_view quoted
   Outcome outcome = run ? runTyped(session, *run, quoted, statement) : statement();
   if (session.settings.timer) {
     if (!out().atLineStart()) out() << '\n';
-    out() << timeTaken(std::chrono::steady_clock::now() - started - session.waited);
+    out() << timeTaken(std::chrono::steady_clock::now() - started - session.waited,
+                       session.waited != std::chrono::steady_clock::duration{});
   }
   return outcome;
 }
@@ -126,14 +150,20 @@ void TerminalRun::replayed(const std::string& file, std::size_t line, Outcome ou
 }
 
 int runLines(LineSource& input, Session& session, TerminalRun* terminal) {
+  std::size_t number = 0;
   while (true) {
     std::optional<std::string_view> line = nextLine(input);
     if (!line) {
       if (terminal && holdBackLeaving(session, *terminal)) continue;  // Ctrl-D
       return 0;
     }
-    Outcome outcome =
-        runStatement(session, terminal, *line, [&] { return runLine(session, *line); });
+    ++number;
+    if (terminal) terminal->line = number;
+    Outcome outcome = runStatement(session, terminal, *line, [&] {
+      return terminal && holdBackSave(session, *terminal, *line) ? Outcome::kRejected
+                                                                 : runLine(session, *line);
+    });
+    if (!terminal) tellOnStandardError(session.settings, session.notices().take(), {}, number);
     if (std::optional<int> status = statusAfter(outcome, session, terminal)) return *status;
   }
 }
@@ -143,6 +173,7 @@ std::optional<int> runFiles(const std::vector<std::string>& files, Session& sess
   for (const std::string& path : files) {
     Outcome outcome =
         runStatement(session, terminal, path, [&] { return runReplay(session, path); });
+    if (!terminal) tellOnStandardError(session.settings, session.notices().take(), path, 0);
     if (outcome == Outcome::kExit) return 0;
     if (outcome == Outcome::kFatal && !terminal) return 1;
   }

@@ -61,8 +61,11 @@ class TerminalRun : public SessionObserver {
   bool display(const Relation& relation) override;
   void replayed(const std::string& file, std::size_t line, Outcome outcome) override;
 
+  std::size_t line = 0;           // of the statement running, counted from 1; 0 for a FILE
   bool warnedOfUnsaved = false;   // the statement before was an EXIT or Ctrl-D held back
+  std::string heldBackSave;       // the statement before was a SAVE of this file, held back
   std::size_t replayedHints = 0;  // of the statement running
+  std::size_t linesLeftOut = 0;   // of the statement running: replayed lines whose hints were cut
 
  private:
   Session& session_;
@@ -72,8 +75,10 @@ class TerminalRun : public SessionObserver {
 // the input or at EXIT, 1 at a fatal error of a piped run. At a terminal a fatal error ends only
 // its statement, and its line leaves the command log, as a refused one's does; a cancelled
 // statement is undone whole; each statement that changed anything is kept for UNDO ; and its
-// hints follow its output. There, the first EXIT or end of input with statements no SAVE has
-// written is held back with a warning; the second in a row ends the run.
+// hints follow its output. There, the first EXIT or end of input with statements no file holds
+// is held back with a warning, and so is a SAVE that would replace statements of its file
+// (app/save_guard.h); the second in a row goes ahead. Piped, what a line noticed is told on
+// standard error as the settings ask (app/line_notices.h).
 // `terminal`: the run at a terminal, or nullptr for a piped one.
 int runLines(LineSource& input, Session& session, TerminalRun* terminal);
 // Replays each FILE of the command line in order, each as a statement of its own, as runLines

@@ -30,6 +30,26 @@ inline std::string unsavedStatements(std::size_t count) {
          "again leaves without saving.\n";
 }
 
+// SAVE NAME ; held back: what it would replace, the statements of `file` and the relations
+// they make (`made`, listed; empty for none).
+inline std::string saveWouldReplace(std::string_view name, std::string_view file, std::size_t held,
+                                    std::string_view made, std::size_t written, bool opened) {
+  return std::string(file) + (opened ? ", which this run opened," : "") + " holds " +
+         std::to_string(held) + (held == 1 ? " statement" : " statements") +
+         (made.empty() ? "" : ", which make " + std::string(made) + ",") + " and SAVE " +
+         std::string(name) + " ; would put " + std::to_string(written) +
+         (written < held ? "" : " others") + " in their place: SAVE " + std::string(name) +
+         " ; again does so.\n";
+}
+// After a replay whose hints were cut short.
+inline std::string hintsLeftOut(std::size_t lines) {
+  return std::to_string(lines) + (lines == 1 ? " more line" : " more lines") +
+         " of the replay had hints, not shown.\n";
+}
+
+// TIMER ON ; after a statement that showed a display through the pager.
+inline constexpr std::string_view kPagerLeftOut = ", the display through the pager left out";
+
 // UNDO ;
 inline std::string takenBack(std::string_view line) {
   return "Taken back: " + std::string(line) + "\n";
@@ -54,12 +74,14 @@ inline constexpr std::string_view kHelpForms =
     "  EXIT ;   HELP ;   HELP word ;   UNDO ;          UNDO takes back the latest statement\n"
     "  UPDATE R SET ... WHERE ... ;   DELETE FROM R ... ;   check syntax, change none\n"
     "Display: MODE table ; (columns, markdown, csv, latex)   TRACE OFF ;   TIMER ON ;\n"
-    "  PAGER OFF ;   each ON or OFF; the word alone, as in MODE ;, says what is set\n"
+    "  PAGER OFF ;   STRICT ON ; refuses what a hint calls a mistake\n"
+    "  each ON or OFF; the word alone, as in MODE ;, says what is set\n"
     "Teaching: EXPLAIN [STEPS] expression ;   LATEX expression ;   SQL expression ;\n"
     "  COMPARE R S ;   R and S names or ( expressions ): the same columns and tuples?\n"
     "Expressions, one operator a level, as in R + ( S - T ):\n"
     "  select ( condition ) R     project ( a , b ) R     rename ( x , y ) R\n"
     "  R + S union   R - S difference   R * S cross product\n"
+    "  project keeps duplicates, and R + S those of R: a tuple may stand twice\n"
     "Conditions, joined by && and || (grouped to the right):\n"
     "  a == \"1\"   a != b   a < \"5\"   a <= b   a > \"5\"   a >= b    (< <= > >= on INTEGER)\n"
     "  values in double quotes, numbers too; a value holds no blank\n"

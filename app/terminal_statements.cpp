@@ -13,7 +13,7 @@ namespace {
 constexpr std::string_view kOnOff[] = {"ON", "OFF"};
 constexpr std::string_view kSteps[] = {"STEPS"};
 
-// help -> [ WORD ]    mode -> [ MODE ]    trace, timer, pager -> [ "ON" | "OFF" ]
+// help -> [ WORD ]    mode -> [ MODE ]    trace, timer, pager, strict -> [ "ON" | "OFF" ]
 // explain -> [ "STEPS" ] expression    latex, sql -> expression    compare -> operand operand
 constexpr FormPlace kHelpForm[] = {{Slot::kStatementWord}};
 constexpr FormPlace kModeForm[] = {{Slot::kWords, kDisplayModeWords}};
@@ -30,6 +30,7 @@ constexpr std::array kTerminalStatements{
     TerminalStatement{"TRACE", traceStatement, kSwitchForm},
     TerminalStatement{"TIMER", timerStatement, kSwitchForm},
     TerminalStatement{"PAGER", pagerStatement, kSwitchForm},
+    TerminalStatement{"STRICT", strictStatement, kSwitchForm},
     TerminalStatement{"EXPLAIN", explainStatement, kExplainForm},
     TerminalStatement{"LATEX", latexStatement, kExpressionForm},
     TerminalStatement{"SQL", sqlStatement, kExpressionForm},

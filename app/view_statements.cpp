@@ -4,6 +4,7 @@
 #include <optional>
 #include <string_view>
 
+#include "app/terminal_messages.h"
 #include "base/ascii_case.h"
 #include "base/failure.h"
 #include "base/output.h"
@@ -63,12 +64,18 @@ void pagerStatement(TokenList tokens, Session& session) {
   switchStatement(tokens, "PAGER", session.settings.pager);
 }
 
-std::string timeTaken(std::chrono::steady_clock::duration elapsed) {
+void strictStatement(TokenList tokens, Session& session) {
+  switchStatement(tokens, "STRICT", session.settings.strict);
+  // Strict judges a line by its notices; a piped run (-x) records none otherwise.
+  if (session.settings.strict && !session.notices().enabled()) session.recordNotices();
+}
+
+std::string timeTaken(std::chrono::steady_clock::duration elapsed, bool pagerLeftOut) {
   double milliseconds = std::chrono::duration<double, std::milli>(elapsed).count();
   char text[64];
   if (milliseconds < 1000)
-    std::snprintf(text, sizeof text, "Time: %.3f ms\n", milliseconds);
+    std::snprintf(text, sizeof text, "Time: %.3f ms", milliseconds);
   else
-    std::snprintf(text, sizeof text, "Time: %.3f s\n", milliseconds / 1000);
-  return text;
+    std::snprintf(text, sizeof text, "Time: %.3f s", milliseconds / 1000);
+  return text + std::string(pagerLeftOut ? terminal_messages::kPagerLeftOut : "") + "\n";
 }

@@ -103,6 +103,15 @@ inline std::string openNestsTooDeep(std::string_view path, std::size_t limit) {
 }
 
 // On standard error, each followed by the system's description of the failure.
+// Standard error, of a line of a script: where it stood, "line 3" of standard input or
+// "school.txt:3" (a file alone for line 0), then why strict refused it, or, with -W, a hint.
+inline std::string atScriptLine(std::string_view file, std::size_t line) {
+  if (line == 0) return "relsh: " + std::string(file) + ": ";
+  return "relsh: " + (file.empty() ? "line " : std::string(file) + ":") + std::to_string(line) +
+         ": ";
+}
+inline constexpr std::string_view kRefusedBecause = "refused: ";
+inline constexpr std::string_view kHintBecause = "hint: ";
 inline constexpr std::string_view kInputUnreadable = "relsh: standard input could not be read: ";
 inline constexpr std::string_view kOutputUnwritable =
     "relsh: standard output could not be written: ";

@@ -108,6 +108,7 @@ void DBEngine::beginUndoable() {
   catalogue_.holdPlaces(true);
   commandsBeforeUndoable_ = commands_.size();
   slotsBeforeUndoable_ = catalogue_.slotCount();
+  fromFile_ = false;
 }
 
 void DBEngine::undo() {
@@ -128,9 +129,20 @@ bool DBEngine::keepUndoable(std::string_view line) {
   bool changed = !journal_.empty() || logged > 1 || (logged == 1 && keptBySave(line));
   if (changed)
     history_.keep(std::exchange(journal_, UndoJournal{}), commandsBeforeUndoable_,
-                  slotsBeforeUndoable_, line);
+                  slotsBeforeUndoable_, line, fromFile_);
   endUndoable();
   return changed;
+}
+
+LineUndo::LineUndo(DBEngine& engine) : engine_(engine) {
+  if (!engine.journal_.active()) own_.emplace(engine);
+  mark_ = engine.journal_.mark();
+  commands_ = engine.commands_.size();
+}
+
+void LineUndo::rollBack() {
+  engine_.journal_.undoTo(engine_.catalogue_, mark_);
+  engine_.commands_.truncate(commands_);
 }
 
 bool DBEngine::madeByLatestKept(std::string_view name) const {

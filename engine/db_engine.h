@@ -75,6 +75,8 @@ class DBEngine {
   const UndoHistory& history() const { return history_; }
   // A SAVE has written every statement kept.
   void markSaved() { history_.markSaved(); }
+  // The statement running replays a file: what it makes, the file holds.
+  void markFromFile() { fromFile_ = true; }
   // The names that statements kept at a terminal have closed in this run (the first thousand).
   const std::set<std::string, std::less<>>& closedInRun() const { return closedInRun_; }
 
@@ -123,6 +125,7 @@ class DBEngine {
 
  private:
   friend class UndoScope;
+  friend class LineUndo;
   // Undo of a statement (UndoScope). From beginUndoable() on, every change to the catalogue and
   // the command log is noted; undo() puts both back as they were then, and endUndoable()
   // forgets the notes. Outside, nothing is noted.
@@ -151,6 +154,7 @@ class DBEngine {
   UndoHistory history_;
   std::size_t commandsBeforeUndoable_ = 0;
   std::size_t slotsBeforeUndoable_ = 0;
+  bool fromFile_ = false;  // of the statement running (markFromFile())
   std::set<std::string, std::less<>> closedInRun_;
   MemoryBudget budget_{
       [this] { return catalogueBytes() + static_cast<double>(commands_.memoryBytes()); }};
@@ -181,6 +185,21 @@ class UndoScope {
 
  private:
   DBEngine& engine_;
+};
+
+// The undo of one line of whatever statement runs, a line of a replay too: its changes are noted
+// among the enclosing statement's, or in notes of its own when no statement is noted (a piped
+// run), and rollBack() takes back the line's changes to the catalogue and the log alone.
+class LineUndo {
+ public:
+  explicit LineUndo(DBEngine& engine);
+  void rollBack();
+
+ private:
+  DBEngine& engine_;
+  std::optional<UndoScope> own_;
+  UndoJournal::Mark mark_;
+  std::size_t commands_ = 0;
 };
 
 template <typename Values>

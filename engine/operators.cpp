@@ -193,3 +193,12 @@ Relation ConditionResults::compare(const Relation& relation, const Attribute* le
   budget_.ask({.bytes = bytes, .what = "condition", .total = kept_});
   return keep ? relation.keptTuples(*keep, relation.tableName()) : relation;
 }
+
+std::size_t distinctTuples(const Relation& relation) {
+  TupleIndex seen(relation, relation.tupleCount());
+  std::size_t distinct = 0;
+  seen.forEachHashed(relation, [&](std::size_t i, std::uint64_t hash) {
+    distinct += seen.insertIfAbsent(relation, i, hash, i) ? 1 : 0;
+  });
+  return distinct;
+}

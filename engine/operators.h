@@ -31,6 +31,8 @@ Relation copyOf(const MemoryBudget& budget, const Relation& relation);
 Relation setUnion(const MemoryBudget& budget, const Relation& first, const Relation& second);
 Relation setDiff(const MemoryBudget& budget, const Relation& first, const Relation& second);
 Relation crossProduct(const MemoryBudget& budget, const Relation& first, const Relation& second);
+// How many of the relation's tuples differ from each other.
+std::size_t distinctTuples(const Relation& relation);
 
 // The results of one condition's chain of comparisons, each kept until the chain returns: a long
 // chain over a large relation holds a copy a comparison, refused before the copies together

@@ -20,10 +20,10 @@ double UndoHistory::bytesOf(const Step& step) {
 }
 
 void UndoHistory::keep(UndoJournal journal, std::size_t commandsBefore, std::size_t slotsBefore,
-                       std::string_view line) {
-  steps_.push_back(Step{std::move(journal), commandsBefore, slotsBefore, quoted(line)});
+                       std::string_view line, bool fromFile) {
+  steps_.push_back(Step{std::move(journal), commandsBefore, slotsBefore, quoted(line), !fromFile});
   bytes_ += bytesOf(steps_.back());
-  ++kept_;
+  if (!fromFile) ++unsaved_;
   while (!steps_.empty() && bytes_ > mostBytes_) {
     bytes_ -= bytesOf(steps_.front());
     steps_.pop_front();
@@ -37,9 +37,11 @@ UndoHistory::Step UndoHistory::takeNewest() {
   Step step = std::move(steps_.back());
   steps_.pop_back();
   if (steps_.empty()) bytes_ = 0;
-  if (kept_ > 0)
-    --kept_;
-  else
-    ++takenBack_;
+  if (step.unsaved) --unsaved_;
   return step;
+}
+
+void UndoHistory::markSaved() {
+  for (Step& step : steps_) step.unsaved = false;
+  unsaved_ = 0;
 }

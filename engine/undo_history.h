@@ -17,14 +17,16 @@ class UndoHistory {
     std::size_t commandsBefore;  // the command log's line count before the statement
     std::size_t slotsBefore;     // the catalogue's slot count before it
     std::string line;            // the statement, shortened to quote it
+    bool unsaved;                // holds what no file saved or opened since holds
   };
 
   explicit UndoHistory(double mostBytes) : mostBytes_(mostBytes) {}
 
-  // Keeps the statement, whose line is `line`; then lets go of the oldest statements while
-  // all hold more than the budget, the newest too when it alone holds more.
+  // Keeps the statement, whose line is `line`, unsaved unless it came whole from a file (an
+  // OPEN); then lets go of the oldest statements while all hold more than the budget, the
+  // newest too when it alone holds more.
   void keep(UndoJournal journal, std::size_t commandsBefore, std::size_t slotsBefore,
-            std::string_view line);
+            std::string_view line, bool fromFile = false);
   bool empty() const { return steps_.empty(); }
   // REQUIRES: !empty().
   const Step& newest() const { return steps_.back(); }
@@ -32,9 +34,10 @@ class UndoHistory {
   Step takeNewest();
   // True once a statement has been let go for room.
   bool trimmed() const { return trimmed_; }
-  // Statements kept, and saved ones taken back, since the last markSaved() (or the start).
-  std::size_t unsaved() const { return kept_ + takenBack_; }
-  void markSaved() { kept_ = takenBack_ = 0; }
+  // The statements of what memory holds that no file holds: kept since the last markSaved()
+  // (or the start), not taken back, and not replayed from a file; those let go for room too.
+  std::size_t unsaved() const { return unsaved_; }
+  void markSaved();
 
  private:
   static double bytesOf(const Step& step);
@@ -42,6 +45,5 @@ class UndoHistory {
   double bytes_ = 0;
   double mostBytes_;
   bool trimmed_ = false;
-  std::size_t kept_ = 0;       // kept since the save, not taken back
-  std::size_t takenBack_ = 0;  // saved, then taken back
+  std::size_t unsaved_ = 0;
 };

@@ -9,6 +9,7 @@ void UndoJournal::start() {
 
 void UndoJournal::stop() {
   active_ = false;
+  marked_ = 0;
   changes_.clear();
   counts_.clear();
   removed_.clear();
@@ -21,7 +22,7 @@ void UndoJournal::adding(std::size_t index) {
 void UndoJournal::growing(std::size_t index, const Relation& relation) {
   if (!active_) return;
   // A replay of many INSERTs into one relation notes its first growth alone.
-  if (!changes_.empty() && changes_.back().kind == Change::Kind::kGrown &&
+  if (changes_.size() > marked_ && changes_.back().kind == Change::Kind::kGrown &&
       changes_.back().index == index)
     return;
   changes_.push_back({Change::Kind::kGrown, index, counts_.size()});
@@ -53,24 +54,37 @@ void UndoJournal::removed(std::size_t index, Relation relation) noexcept {
 }
 
 void UndoJournal::undo(Catalogue& catalogue) {
-  for (auto change = changes_.rbegin(); change != changes_.rend(); ++change) {
-    switch (change->kind) {
+  undoTo(catalogue, Mark{});
+  stop();
+}
+
+UndoJournal::Mark UndoJournal::mark() {
+  marked_ = changes_.size();
+  return {changes_.size(), counts_.size()};
+}
+
+void UndoJournal::undoTo(Catalogue& catalogue, Mark mark) {
+  while (changes_.size() > mark.changes) {
+    const Change& change = changes_.back();
+    switch (change.kind) {
       case Change::Kind::kAdded:
-        if (catalogue.slotCount() > change->index) catalogue.removeNewest();
+        if (catalogue.slotCount() > change.index) catalogue.removeNewest();
         break;
       case Change::Kind::kGrown:
-        catalogue.change(change->index, [&](Relation& relation) {
+        catalogue.change(change.index, [&](Relation& relation) {
           for (std::size_t j = 0; j < relation.attributes().size(); ++j)
-            relation.attribute(j).truncate(counts_[change->firstCount + j]);
+            relation.attribute(j).truncate(counts_[change.firstCount + j]);
         });
         break;
       case Change::Kind::kRemoved:
-        catalogue.restore(change->index, std::move(removed_.back()));
+        catalogue.restore(change.index, std::move(removed_.back()));
         removed_.pop_back();
         break;
     }
+    changes_.pop_back();
   }
-  stop();
+  counts_.resize(mark.counts);
+  marked_ = std::min(marked_, changes_.size());
 }
 
 double UndoJournal::memoryBytes() const {

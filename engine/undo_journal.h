@@ -33,6 +33,15 @@ class UndoJournal {
   // Puts the catalogue back as it was at start(), newest change first, and stops.
   void undo(Catalogue& catalogue);
 
+  // A point among the notes, within the statement noted: a line of a replay taken back alone.
+  struct Mark {
+    std::size_t changes = 0, counts = 0;
+  };
+  // The point reached; no later note is merged into an earlier one. REQUIRES: active().
+  Mark mark();
+  // Puts the catalogue back as it was at `mark`, newest change first, and goes on noting.
+  void undoTo(Catalogue& catalogue, Mark mark);
+
  private:
   struct Change {
     enum class Kind { kAdded, kGrown, kRemoved } kind;
@@ -40,6 +49,7 @@ class UndoJournal {
     std::size_t firstCount;  // kGrown: its columns' value counts start here in counts_
   };
   bool active_ = false;
+  std::size_t marked_ = 0;  // notes before it are not merged into
   std::vector<Change> changes_;
   std::vector<std::size_t> counts_;
   std::vector<Relation> removed_;

@@ -83,6 +83,8 @@ TokenList createCMD(TokenList tokens, Session& session) {
   for (const PAttribute& d : declarations)
     columns.emplace_back(d.getPAttribute(), d.getPAttributeType(), d.getPAttributeKey(),
                          d.getPAttributeSize());
+  bool stored = engine.isRelation(relation.getName());
   engine.createTable(relation.getName(), std::move(columns));
+  if (stored) session.notices().report([&] { return notice::TableStored{relation.getName()}; });
   return reader.rest();
 }

@@ -12,6 +12,7 @@
 #include "parser/expression_notices.h"
 #include "parser/notices.h"
 #include "parser/replay.h"
+#include "parser/statement_words.h"
 
 namespace {
 
@@ -35,14 +36,6 @@ void noticeTxtAdded(std::string_view name, Session& session, std::string_view st
     });
 }
 
-// The relation a kept line makes, CREATE TABLE NAME ... or NAME <- ...; empty for others.
-std::string_view madeBy(std::string_view line) {
-  TokenList tokens = tokenize(line);
-  if (tokens.size() > 2 && tokens[0] == "CREATE" && tokens[1] == "TABLE") return tokens[2];
-  if (tokens.size() > 1 && tokens[1] == "<-") return tokens[0];
-  return {};
-}
-
 // What a SAVE at a terminal wrote, and the relations closed in this run that its file makes
 // again, which a person may think gone for good: a name that the file makes more often than it
 // is stored now.
@@ -56,7 +49,8 @@ void noticeSaved(Session& session, std::string_view name, std::size_t statements
   std::size_t unread = engine.commands().size();
   engine.commands().forEachLine([&](std::string_view line) {
     if (--unread == 0 || !DBEngine::keptBySave(line)) return;
-    if (auto found = closed.find(madeBy(line)); found != closed.end()) ++made[*found];
+    if (auto found = closed.find(relationMadeBy(tokenize(line))); found != closed.end())
+      ++made[*found];
   });
   for (const auto& [relation, times] : made)
     if (times > engine.relations().countOf(relation))

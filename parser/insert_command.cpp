@@ -5,8 +5,10 @@
 
 #include "base/failure.h"
 #include "base/messages.h"
+#include "engine/integer.h"
 #include "parser/commands.h"
 #include "parser/expression.h"
+#include "parser/mistakes.h"
 #include "parser/notices.h"
 #include "parser/parse_records.h"
 #include "parser/token_reader.h"
@@ -37,6 +39,19 @@ std::string typeListing(const Relation& target) {
   throw FatalError(messages::typeMismatch(tried, typeListing(target)));
 }
 
+// 12abc or 99999999999 in an INTEGER column; not 3, in ( 3, "Cat" ), which the glued-token hint
+// explains, nor a value after another mistake ("Dan Lee", 2 ), which follows from it.
+void noticeNotAnInteger(std::string_view token, const Attribute& column, Notices& notices) {
+  std::size_t digits = token.find_first_not_of("+-") == 1 ? 1 : 0;
+  bool whole = token.size() > digits &&
+               token.find_first_not_of("0123456789", digits) == std::string_view::npos &&
+               toInteger(token).has_value();
+  if (whole || spacedOut(token) != token || mistakeWaiting(notices)) return;
+  notices.report([&] {
+    return notice::NotAnInteger{std::string(token), std::string(column.name())};
+  });
+}
+
 // tuple -> { VALUE [","] } ")", one value a column: unquoted for INTEGER, quoted otherwise.
 void insertLiteralTuple(TokenReader& tokens, const std::string& name, const Relation& target,
                         Session& session) {
@@ -63,6 +78,7 @@ void insertLiteralTuple(TokenReader& tokens, const std::string& name, const Rela
       });
     if (column.isInteger()) {
       if (quoted) typeMismatch("string", target, token, column, session.notices());
+      if (session.notices().enabled()) noticeNotAnInteger(token, column, session.notices());
       *value++ = ValueText(token);
     } else {
       if (!quoted) typeMismatch("integer", target, token, column, session.notices());

@@ -160,6 +160,32 @@ struct TxtAdded {  // SAVE school.txt ; writes school.txt.txt
   bool operator==(const TxtAdded&) const = default;
 };
 
+// CREATE TABLE of a name stored already: a second relation of the name, which every INSERT INTO
+// it fills too and lookups never find.
+struct TableStored {
+  std::string name;
+  bool operator==(const TableStored&) const = default;
+};
+// A value of an INTEGER column that is no 32-bit integer written alone (12abc, 99999999999).
+struct NotAnInteger {
+  std::string value, column;
+  bool operator==(const NotAnInteger&) const = default;
+};
+// The first result of a run that holds a tuple more than once (project and union keep them).
+struct DuplicatesKept {
+  std::string relation;
+  std::size_t tuples, distinct;
+  bool operator==(const DuplicatesKept&) const = default;
+};
+// What an OPEN at a terminal replayed: its statements and the relations they made, in order.
+struct Opened {
+  std::string file;
+  std::size_t statements;
+  std::vector<std::string> made;  // the first few
+  std::size_t madeMore;           // made beyond those
+  bool operator==(const Opened&) const = default;
+};
+
 }  // namespace notice
 
 using Notice =
@@ -171,7 +197,8 @@ using Notice =
                  notice::InsertType, notice::ReplayStopped, notice::GluedTokens, notice::NotHere,
                  notice::ColumnMisspelt, notice::BlankInTuple, notice::Form,
                  notice::NotUnionCompatible, notice::RenameCount, notice::OrderingNotInteger,
-                 notice::Saved, notice::ClosedInFile, notice::NameNeeded, notice::TxtAdded>;
+                 notice::Saved, notice::ClosedInFile, notice::NameNeeded, notice::TxtAdded,
+                 notice::TableStored, notice::NotAnInteger, notice::DuplicatesKept, notice::Opened>;
 
 // Where a session's notices wait until whoever runs its statements takes them.
 class Notices {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <optional>
+#include <set>
 #include <string_view>
 
 #include "base/failure.h"
@@ -21,6 +22,18 @@ bool ReplayStack::contains(const FileIdentity& file) const {
                      [&](const FileIdentity& replayed) { return replayed.sameFile(file); });
 }
 
+void ReplayStack::push(FileIdentity file) {
+  constexpr std::size_t kMostRemembered = 1000;
+  if (replayed_.size() < kMostRemembered && !replayedBefore(file)) replayed_.push_back(file);
+  files_.push_back(std::move(file));
+  ++started_;
+}
+
+bool ReplayStack::replayedBefore(const FileIdentity& file) const {
+  return std::any_of(replayed_.begin(), replayed_.end(),
+                     [&](const FileIdentity& replayed) { return replayed.sameFile(file); });
+}
+
 namespace {
 
 std::string resolvedPath(const std::string& path) {
@@ -30,6 +43,17 @@ std::string resolvedPath(const std::string& path) {
   std::free(resolved);
   return result;
 }
+
+}  // namespace
+
+std::optional<FileIdentity> identityOf(const std::string& path) {
+  struct stat status;
+  if (path.find('\0') != std::string::npos || ::stat(path.c_str(), &status) != 0)
+    return std::nullopt;
+  return FileIdentity{{status.st_dev, status.st_ino}, resolvedPath(path)};
+}
+
+namespace {
 
 // A save file open for its replay, on the stack of replays while it is.
 class OpenFile {
@@ -90,6 +114,24 @@ void startReplay(const std::string& path, OpenFile& file, const ReplayStack& rep
     throw StatementRejected(messages::openNestsTooDeep(path, replays.depth() - 1));
 }
 
+// At a terminal, what the outermost replay made: its lines and the relations stored since the
+// catalogue had `slots` slots, the first few by name.
+void noticeOpened(const std::string& path, std::size_t lines, std::size_t slots, Session& session) {
+  constexpr std::size_t kMostNamed = 8;
+  const Catalogue& catalogue = session.engine().relations();
+  notice::Opened opened{path, lines, {}, 0};
+  std::set<std::string_view> seen;
+  for (std::size_t slot = slots; slot < catalogue.slotCount(); ++slot) {
+    const std::string& name = catalogue.at(slot).tableName();
+    if (catalogue.countOf(name) == 0 || !seen.insert(name).second) continue;
+    if (opened.made.size() < kMostNamed)
+      opened.made.push_back(name);
+    else
+      ++opened.madeMore;
+  }
+  session.notices().report([&] { return std::move(opened); });
+}
+
 }  // namespace
 
 void replay(const std::string& path, Session& session) {
@@ -98,6 +140,9 @@ void replay(const std::string& path, Session& session) {
   // Only what the file held when it was opened: a SAVE in the replay that writes the file in
   // place must not feed the replay its own output.
   LineReader lines(file.fd(), /*flushOutputFirst=*/false, file.size());
+  bool outermost = session.replays().depth() == 1;
+  if (outermost) session.engine().markFromFile();
+  std::size_t slots = session.engine().relations().slotCount();
   std::size_t replayed = 0;
   while (std::optional<std::string_view> line = nextLine(lines)) {
     ++replayed;
@@ -109,4 +154,5 @@ void replay(const std::string& path, Session& session) {
   }
   // A read that failed is no end of the file: what was replayed stays, and the rest is missed.
   if (lines.error() != 0) throw StatementRejected(messages::openUnreadable(path));
+  if (outermost && session.atTerminal()) noticeOpened(path, replayed, slots, session);
 }

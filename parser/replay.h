@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,16 +28,27 @@ class ReplayStack {
 
   std::size_t depth() const { return files_.size(); }
   bool contains(const FileIdentity& file) const;
-  void push(FileIdentity file) { files_.push_back(std::move(file)); }
+  void push(FileIdentity file);
   void pop() { files_.pop_back(); }
+  // True when the file has been replayed in this run, under any name.
+  bool replayedBefore(const FileIdentity& file) const;
+  // How many replays have started in this run.
+  std::size_t started() const { return started_; }
 
  private:
   std::vector<FileIdentity> files_;
+  std::vector<FileIdentity> replayed_;  // each file once, the first thousand
+  std::size_t started_ = 0;
 };
+
+// The identity of the file at `path`, when there is one.
+std::optional<FileIdentity> identityOf(const std::string& path);
 
 // Replays each line of the save file at `path` in the session, as if it were typed. Rejects
 // the statement, having run nothing, when the file is no regular file that can be read, is
 // being replayed already, or nests too deep. A replayed line that ends more than itself (a
 // fatal error, a cancellation, EXIT) ends the replay the same way, already reported, and
 // notices where it stopped. A read that fails rejects the statement, keeping what was replayed.
+// What the outermost replay makes, the file holds: its statement is not unsaved; at a
+// terminal, the end of the outermost replay is noticed with what it made (notice::Opened).
 void replay(const std::string& path, Session& session);

@@ -1,8 +1,13 @@
 #include "parser/session.h"
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 #include "base/cancellation.h"
 #include "base/output.h"
 #include "parser/dispatch.h"
+#include "parser/mistakes.h"
 #include "parser/replay.h"
 
 SessionObserver Session::unobserved_;
@@ -24,13 +29,39 @@ void Session::display(const Relation& relation) {
 
 namespace {
 
+// Puts notices taken back in waiting, in order.
+void putBack(Notices& notices, std::vector<Notice>& taken) {
+  for (Notice& notice : taken) notices.report([&] { return std::move(notice); });
+}
+
+// Runs a line under strict: taken back when what it noticed itself holds a mistake. A line that
+// replayed a file (OPEN) was judged line by line instead; notices waiting from before it were
+// judged with their own lines.
+template <typename Work>
+Outcome strictLine(Session& session, Work work, std::string* failure) {
+  LineUndo undo(session.engine());
+  std::size_t replays = session.replays().started();
+  std::vector<Notice> earlier = session.notices().take();
+  Outcome outcome = asStatement(work, failure);
+  std::vector<Notice> own = session.notices().take();
+  bool refused = session.replays().started() == replays && outcome != Outcome::kCancelled &&
+                 outcome != Outcome::kExit && std::any_of(own.begin(), own.end(), isMistake);
+  putBack(session.notices(), earlier);
+  putBack(session.notices(), own);
+  if (!refused) return outcome;
+  undo.rollBack();
+  ++session.refusedLines;
+  // Refused, a fatal mistake (a renaming's count) ends no more than its line.
+  return outcome == Outcome::kDone || outcome == Outcome::kFatal ? Outcome::kRejected : outcome;
+}
+
 Outcome runLine(Session& session, std::string_view line, std::string* failure) {
-  return asStatement(
-      [&] {
-        cancellation::check();  // between the lines of a replay
-        parse(line, session);
-      },
-      failure);
+  auto work = [&] {
+    cancellation::check();  // between the lines of a replay
+    parse(line, session);
+  };
+  if (!session.settings.strict) return asStatement(work, failure);
+  return strictLine(session, work, failure);
 }
 
 }  // namespace

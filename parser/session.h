@@ -41,6 +41,10 @@ struct Settings {
   bool timer = false;
   // At a terminal, a display taller than the window goes through the pager.
   bool pager = true;
+  // A line whose notices hold a mistake (parser/mistakes.h) is refused: taken back, unlogged.
+  bool strict = false;
+  // A piped run's notices go to standard error, each with its file and line.
+  bool warnings = false;
 };
 
 // Who reads the statements: a script piped in, the same with the terminal's own statements
@@ -82,10 +86,13 @@ class Session {
   const DBEngine& engine() const { return engine_; }
   SessionMode mode() const { return mode_; }
   bool atTerminal() const { return mode_ == SessionMode::kTerminal; }
-  // Where notices go; nothing is recorded but at a terminal.
+  // Where notices go; nothing is recorded but at a terminal, or after recordNotices().
   Notices& notices() { return notices_; }
+  // Notices are recorded from now on (--strict and -W judge and tell them in a piped run too).
+  void recordNotices() { notices_ = Notices(true); }
   // The files OPEN is replaying.
   ReplayStack& replays() { return replays_; }
+  const ReplayStack& replays() const { return replays_; }
   // The terminal statement whose word is `word`, when terminal statements are allowed; nullptr
   // otherwise.
   const TerminalStatement* terminalStatement(std::string_view word) const;
@@ -107,6 +114,10 @@ class Session {
   // How long the statement running has waited on a person (a pager being read): TIMER ON ;
   // leaves it out.
   std::chrono::steady_clock::duration waited{};
+  // The lines that strict has refused.
+  std::size_t refusedLines = 0;
+  // A result with duplicates has been noticed (notice::DuplicatesKept), which is done once.
+  bool duplicatesNoticed = false;
 
  private:
   static SessionObserver unobserved_;
@@ -142,7 +153,9 @@ Outcome asStatement(Work work, std::string* message = nullptr) {
 
 // The statement boundary: logs `line`, tokenizes it and dispatches it in the session, and
 // answers how it ended. Whatever ends a statement early is caught here alone, out of memory
-// included; its message is printed and the caller decides what follows.
+// included; its message is printed and the caller decides what follows. Under strict, a line
+// whose notices hold a mistake is taken back and answers kRejected, a fatal one too, unless it
+// was cancelled or ran out of memory; its notices wait for the caller as any line's do.
 Outcome runLine(Session& session, std::string_view line);
 // The same, with the message of a failure given to `failure` instead of printed.
 Outcome runLine(Session& session, std::string_view line, std::string& failure);

@@ -33,3 +33,6 @@ inline constexpr std::array<std::string_view, 10> kFormWords{
 std::string listedAlgebraWords();
 bool isAlgebraWord(std::string_view token);
 bool isOperator(std::string_view token);
+
+// The relation a save file's line makes, CREATE TABLE NAME ... or NAME <- ...; empty for others.
+std::string_view relationMadeBy(const TokenList& tokens);

@@ -206,5 +206,121 @@ class Runs(unittest.TestCase):
                 self.assertNotIn(b"Not a valid command", extended.stdout)
 
 
+TRANSCRIPTS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "transcripts")
+
+# A script a careful user writes: every statement well formed.
+WELL_FORMED = [
+    "CREATE TABLE Students ( Sid INTEGER , Name VARCHAR(10) , City VARCHAR(10) ) "
+    "PRIMARY KEY ( Sid ) ;",
+    'INSERT INTO Students VALUES FROM ( 1 , "Ann" , "Oslo" ) ;',
+    'INSERT INTO Students VALUES FROM ( -2147483648 , "Bob" , "Rome" ) ;',
+    'INSERT INTO Students VALUES FROM ( 2147483647 , "Cat" , "Oslo" ) ;',
+    'Oslo <- select ( City == "Oslo" && Sid > "0" ) Students ;',
+    "Names <- project ( Name ) Students ;",
+    "Both <- Oslo + Students ;",
+    "Rest <- Students - Oslo ;",
+    "Pairs <- rename ( a , b , c ) Oslo ;",
+    "Wide <- Oslo * MoarFood ;",
+    "INSERT INTO Oslo VALUES FROM RELATION select ( Sid == \"1\" ) Students ;",
+    "SHOW Both ;",
+    "SHOW ( Rest + Oslo ) ;",
+    "UPDATE Students SET ( Name = \"B\" ) WHERE Sid == 1 ;",
+    "CLOSE Wide ;",
+    "SAVE school ;",
+]
+
+# Each mistake strict refuses, beside the well-formed statements: the line and what its refusal
+# on standard error names.
+MISTAKES = [
+    ('A <- select ( City = "Oslo" ) Students ;', "= is no comparison operator"),
+    ("B <- select ( City == Oslo ) Students ;", "Oslo is neither a column nor a quoted value"),
+    ("C <- select ( City == 'Oslo' ) Students ;", "'Oslo' is neither a column"),
+    ('D <- select ( City=="Oslo" ) Students ;', "write City == \"Oslo\""),
+    ('E <- select ( Town == "Oslo" ) Students ;', "Students has no column Town"),
+    ("F <- Studnets + Students ;", "no relation named Studnets is stored"),
+    ("CREATE TABLE Students ( Sid INTEGER ) ;", "a relation named Students was stored already"),
+    ('INSERT INTO Students VALUES FROM ( 12abc , "Dan" , "Oslo" ) ;', "12abc is no 32-bit integer"),
+    ('INSERT INTO Students VALUES FROM ( 1, "Eve" , "Oslo" ) ;', "write ( 1 , \"Eve\""),
+    ('INSERT INTO Students VALUES FROM ( 99999999999 , "Fay" , "Oslo" ) ;',
+     "99999999999 is no 32-bit integer"),
+    ("G <- Students + Food ;", "the columns differ"),
+    ("H <- rename ( a , b ) Students ;", "rename gives 2 names but Students has 3 columns"),
+]
+
+
+def script(lines):
+    return ("\n".join(lines) + "\n").encode()
+
+
+class Scripts(unittest.TestCase):
+    """--strict refuses what the hints call a mistake, with its line on standard error, and
+    changes nothing else; -W tells the hints on standard error and changes nothing else."""
+
+    def test_strict_refuses_each_mistake_with_its_line_and_saves_none(self):
+        # Each mistake just before the SAVE, so that a mistake kept would be saved.
+        for mistake, named in MISTAKES:
+            with self.subTest(mistake=mistake), tempfile.TemporaryDirectory() as work:
+                lines = WELL_FORMED[:-1] + [mistake, WELL_FORMED[-1]]
+                result = run("--strict", "--quiet", stdin=script(lines), cwd=work)
+                self.assertEqual(result.returncode, 1)
+                refusals = result.stderr.decode().splitlines()
+                self.assertEqual(len(refusals), 1, refusals)
+                self.assertTrue(refusals[0].startswith(f"relsh: line {len(lines) - 1}: refused: "),
+                                refusals)
+                self.assertIn(named, refusals[0])
+                with open(os.path.join(work, "school.txt"), encoding="utf-8") as saved:
+                    self.assertEqual(saved.read(), "".join(
+                        line + "\n" for line in WELL_FORMED[:-1]
+                        if not line.startswith(("SHOW", "CLOSE"))))
+
+    def test_strict_refuses_a_replayed_line_alone_naming_its_file(self):
+        make = "CREATE TABLE T ( a INTEGER ) ;"
+        files = {"bad.txt": f"{make}\nINSERT INTO T VALUES FROM ( 1x ) ;\n"
+                            "INSERT INTO T VALUES FROM ( 2 ) ;\n"}
+        with tempfile.TemporaryDirectory() as work:
+            result = run("--strict", "--quiet", "--mode", "csv", "bad.txt", files=files, cwd=work,
+                         stdin=b"SHOW T ;\nOPEN bad ;\nSAVE all ;\n")
+            self.assertEqual(result.returncode, 1)
+            refused = [line.split(": refused: ")[0] for line in result.stderr.decode().splitlines()]
+            # The second replay: its CREATE TABLE of T, stored already, and its 1x again.
+            self.assertEqual(refused, ["relsh: bad.txt:2", "relsh: bad.txt:1", "relsh: bad.txt:2"])
+            self.assertEqual(result.stdout, b"a\r\n2\r\n")
+            with open(os.path.join(work, "all.txt"), encoding="utf-8") as saved:
+                self.assertEqual(saved.read(), make + "\n" +
+                                 2 * "INSERT INTO T VALUES FROM ( 2 ) ;\n")
+
+    def test_strict_prints_what_well_formed_statements_print(self):
+        for arguments in [[], ["--quiet", "--mode", "table"], ["-x"]]:
+            with self.subTest(arguments=arguments):
+                plain = run(*arguments, stdin=script(WELL_FORMED))
+                strict = run("--strict", *arguments, stdin=script(WELL_FORMED))
+                self.assertEqual(plain.returncode, 0)
+                self.assertEqual((strict.stdout, strict.stderr, strict.returncode),
+                                 (plain.stdout, b"", 0))
+
+    def test_warnings_change_standard_error_alone(self):
+        inputs = sorted(name for name in os.listdir(TRANSCRIPTS) if name.endswith(".in"))
+        self.assertGreater(len(inputs), 50)
+        for name in inputs:
+            with open(os.path.join(TRANSCRIPTS, name), "rb") as file:
+                text = file.read()
+            with self.subTest(transcript=name):
+                plain = run(stdin=text)
+                warned = run("-W", stdin=text)
+                self.assertEqual((warned.stdout, warned.returncode),
+                                 (plain.stdout, plain.returncode))
+                for line in warned.stderr.decode(errors="replace").splitlines():
+                    self.assertRegex(line, r"^relsh: (line \d+|.+:\d+): hint: ")
+
+    def test_warnings_name_the_line_of_standard_input_or_of_the_file(self):
+        files = {"f.txt": "SHOW Food ;\nSHOW Fod ;\n"}
+        result = run("-W", "--quiet", "f.txt", stdin=b"SHOW Food ;\nshow Food ;\n", files=files)
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.stderr.decode().splitlines(), [
+            "relsh: f.txt:2: hint: no relation named Fod is stored; the closest: Food",
+            "relsh: line 2: hint: command words are upper case: write SHOW, not show",
+        ])
+
+
 if __name__ == "__main__":
     unittest.main(argv=[sys.argv[0], "-v", *sys.argv[2:]])

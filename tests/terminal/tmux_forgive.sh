@@ -118,11 +118,16 @@ for statement in 'SHOW Q1 ;' 'SHOW Q2 ;' 'SHOW Q3 ;' 'SHOW Q4 ;' 'SHOW Students 
   clean "$statement"
   answers+=("$(output)")
 done
-# Unsaved work: EXIT warns once with the count; another statement, then EXIT warns again.
+# Unsaved work: EXIT warns once with the count, of what no file holds: the statements taken
+# back are in school.txt still, the new Q4 alone is not.
 run 'EXIT ;' 'EXIT ;'
-[[ "$(output)" == '4 statements of this run would be lost: SAVE NAME ; keeps them in NAME.txt; EXIT ; or Ctrl-D again leaves without saving.' ]] ||
+[[ "$(output)" == '1 statement of this run would be lost: SAVE NAME ; keeps them in NAME.txt; EXIT ; or Ctrl-D again leaves without saving.' ]] ||
   fail "EXIT with unsaved work: $(output)"
 left && fail "the first EXIT left"
+# One statement fewer than school.txt holds: the SAVE waits for its repeat.
+run 'SAVE school ;' 'SAVE school ;'
+[[ "$(output)" == 'school.txt holds 16 statements, which make Students, Enrol, Q1, Q2, Q3, Q4, and SAVE school ; would put 15 in their place: SAVE school ; again does so.' ]] ||
+  fail "the shorter SAVE was not held back: $(output)"
 run 'SAVE school ;' 'SAVE school ;'
 [[ "$(output)" == '15 statements were written to school.txt.' ]] || fail "the second SAVE: $(output)"
 expected=$(printf '%s\n' "$students" \
@@ -159,7 +164,11 @@ run 'HELP ;' 'HELP ;'
 [[ "$(output | sed -n '/^Stored relations:/,$p' | grep -c '^  ')" -eq 2 ]] ||
   fail "UNDO of the OPEN left relations behind: $(output)"
 clean 'OPEN school ;'
-# Ctrl-D with unsaved work warns once and leaves on the second in a row.
+[[ "$(output)" == '15 statements came from school.txt, and made Students, Enrol, Q1, Q2, Q3, Q4.' ]] ||
+  fail "OPEN does not say what it made: $(output)"
+# Ctrl-D with unsaved work warns once and leaves on the second in a row; what OPEN replayed is
+# not unsaved.
+clean 'Q5 <- select ( Year == "2" ) Students ;'
 tm send-keys C-d
 wait_until "the warning after Ctrl-D" eval '[[ "$(lines | tail -n 2 | head -n 1)" == "1 statement of this run would be lost: SAVE NAME ; keeps them in NAME.txt; EXIT ; or Ctrl-D again leaves without saving." ]]'
 left && fail "the first Ctrl-D left"

@@ -68,7 +68,7 @@ for case in $'X <- sel\t|X <- select' $'SHOW Pi\t;|SHOW Picks ;' $'Moar\t|MoarFo
   press C-c
 done
 type_line $'S\t' 'S'
-wait_until "Tab lists SAVE SHOW SQL" before_last_is 'SAVE  SHOW  SQL'
+wait_until "Tab lists SAVE SHOW SQL STRICT" before_last_is 'SAVE    SHOW    SQL     STRICT'
 press C-c
 # Where only a relation name may stand, Tab offers the relation names alone.
 type_line $'INSERT INTO \t' 'INSERT INTO'

@@ -87,8 +87,10 @@ wait_until "the pager waits" eval '[[ "$(screen | tail -n 1)" == : ]]'
 sleep 1.2
 tm send-keys q
 wait_until "the prompt after the pager" eval '[[ "$(screen | grep -v "^$" | tail -n 1)" == "$prompt" ]]'
-screen | grep -v '^$' | tail -n 2 | head -n 1 | grep -Eq '^Time: [0-9]{1,3}\.[0-9]{3} ms$' ||
-  fail "the time counts the pager being read"
+# The display went to the pager, which the time leaves out and says so.
+screen | grep -v '^$' | tail -n 2 | head -n 1 |
+  grep -Eq '^Time: [0-9]{1,3}\.[0-9]{3} ms, the display through the pager left out$' ||
+  fail "the time counts the pager being read, or does not say it leaves the display out"
 run 'MODE ;' 'MODE ;'
 [[ $(output | head -n 1) == 'The display mode is TABLE; the modes are columns, table, markdown, csv or latex.' ]] ||
   fail "MODE ; does not say the mode"

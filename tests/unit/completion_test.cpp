@@ -32,7 +32,7 @@ TEST_F(CompletionTest, OffersWhatTheStatementMakesPlain) {
   };
   const Case cases[] = {
       // A statement begins with a command word or a target name.
-      {"", "S", "", {"SAVE", "SHOW", "SQL", "Stock", "Students"}},
+      {"", "S", "", {"SAVE", "SHOW", "SQL", "STRICT", "Stock", "Students"}},
       {"", "u", "", {"UNDO", "UPDATE"}},
       // Relation names alone where only a name may stand.
       {"INSERT INTO ", "S", "", {"Stock", "Students"}},
@@ -77,7 +77,7 @@ TEST_F(CompletionTest, OffersWhatTheStatementMakesPlain) {
 
 TEST_F(CompletionTest, ElsewhereOffersEveryWordAndName) {
   EXPECT_EQ(offered("CREATE TABLE T ( ", "S"),
-            (Names{"SAVE", "SET", "SHOW", "SQL", "Sid", "Stock", "Students", "select"}));
+            (Names{"SAVE", "SET", "SHOW", "SQL", "STRICT", "Sid", "Stock", "Students", "select"}));
 }
 
 // A word added to the word table must be offered by completion and named on HELP's screen.

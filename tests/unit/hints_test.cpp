@@ -121,6 +121,25 @@ const Case kCases[] = {
      "school.txt.txt"},
     {notice::OrderingNotInteger{"<", "Name", "VARCHAR(20)"},
      "hint: Name is VARCHAR(20): < compares INTEGER columns only, while == and != compare any"},
+    {notice::TableStored{"S"},
+     "hint: a relation named S was stored already: this one is stored after it, every INSERT "
+     "INTO S fills both, and SHOW S ; finds the older one; CLOSE S ; first drops the older, or "
+     "another name keeps them apart"},
+    {notice::NotAnInteger{"99999999999", "Sid"},
+     "hint: 99999999999 is no 32-bit integer, yet column Sid is INTEGER: its values are digits "
+     "alone, with a sign at most, from -2147483648 to 2147483647"},
+    {notice::DuplicatesKept{"P", 5, 3},
+     "hint: P holds 2 tuples more than once: project keeps every tuple it makes, and union the "
+     "duplicates of its first operand, so 3 of its 5 tuples differ"},
+    {notice::DuplicatesKept{"P", 2, 1},
+     "hint: P holds 1 tuple more than once: project keeps every tuple it makes, and union the "
+     "duplicates of its first operand, so 1 of its 2 tuples differ"},
+    {notice::Opened{"school.txt", 12, {"S", "T"}, 0},
+     "12 statements came from school.txt, and made S, T."},
+    {notice::Opened{"many.txt", 1, {"A"}, 9},
+     "1 statement came from many.txt, and made A and 9 more."},
+    {notice::Opened{"empty.txt", 0, {}, 0},
+     "0 statements came from empty.txt, and made no relation."},
 };
 
 TEST(HintsTest, EachCauseNamesItsFix) {

@@ -118,6 +118,17 @@ TEST_F(NoticesTest, EachMistakeIsNoticedWithWhatTheHintNames) {
       {"X23 <- select ( Name < \"b\" ) S ;",
        {notice::OrderingNotInteger{"<", "Name", "VARCHAR(8)"}}},
       {"CLOSE Ss ;", {notice::RelationNotStored{"Ss", {"S"}}}},
+      {"INSERT INTO S VALUES FROM ( 12abc , \"d\" ) ;", {notice::NotAnInteger{"12abc", "Id"}}},
+      {"INSERT INTO S VALUES FROM ( 99999999999 , \"d\" ) ;",
+       {notice::NotAnInteger{"99999999999", "Id"}}},
+      {"INSERT INTO S VALUES FROM ( 2147483648 , \"d\" ) ;",
+       {notice::NotAnInteger{"2147483648", "Id"}}},
+      {"INSERT INTO S VALUES FROM ( -2147483648 , \"d\" ) ;", {}},
+      {"INSERT INTO S VALUES FROM ( +7 , \"d\" ) ;", {}},
+      // The first result with duplicates, and only the first.
+      {"X24 <- project ( Name ) S ;", {notice::DuplicatesKept{"X24", 8, 3}}},
+      {"X25 <- project ( Name ) S ;", {}},
+      {"CREATE TABLE R ( Id INTEGER ) ;", {notice::TableStored{"R"}}},
   };
   for (const Case& c : cases) EXPECT_EQ(noticesOf(c.line), c.notices) << c.line;
 }
@@ -163,6 +174,44 @@ TEST_F(NoticesTest, ASaveAtATerminalSaysWhatItWroteAndWhatItBringsBack) {
                 notice::Saved{path + ".txt", 9}, notice::ClosedInFile{"R", path + ".txt", path},
                 notice::ClosedInFile{"T", path + ".txt", path}, notice::TxtAdded{"SAVE", path}}));
   EXPECT_EQ(noticesOf("OPEN " + path + " ;").back(), Notice(notice::TxtAdded{"OPEN", path}));
+}
+
+// Under strict a line that a notice calls a mistake is taken back whole and unlogged, a fatal
+// one too, and its notices wait still; a replayed line is refused alone. Other lines run as
+// they would without it.
+TEST_F(NoticesTest, StrictRefusesAMistakenLineAndNothingElse) {
+  session_.settings.strict = true;
+  ScratchDirectory scratch;
+  const std::string name = (scratch.path() / "r").string();
+  std::ofstream(name + ".txt") << "INSERT INTO S VALUES FROM ( 5 , \"e\" ) ;\n"
+                                  "INSERT INTO S VALUES FROM ( 6x , \"f\" ) ;\n"
+                                  "X <- rename ( a ) S ;\n"
+                                  "INSERT INTO S VALUES FROM ( 7 , \"g\" ) ;\n";
+  auto log = [&] {
+    std::vector<std::string> lines;
+    engine_.commands().forEachLine([&](std::string_view line) { lines.emplace_back(line); });
+    return lines;
+  };
+  std::vector<std::string> before = log();
+  captureOutput([&] {
+    EXPECT_EQ(runLine(session_, "INSERT INTO S VALUES FROM ( 12abc , \"d\" ) ;"),
+              Outcome::kRejected);
+    EXPECT_EQ(session_.notices().take(),
+              (std::vector<Notice>{notice::NotAnInteger{"12abc", "Id"}}));
+    EXPECT_EQ(runLine(session_, "X <- rename ( a ) S ;"), Outcome::kRejected);
+    session_.notices().take();
+    EXPECT_EQ(log(), before);
+    EXPECT_EQ(engine_.findRelation("S")->tupleCount(), 1u);
+    EXPECT_EQ(runLine(session_, "OPEN " + name + " ;"), Outcome::kDone);
+  });
+  EXPECT_EQ(session_.refusedLines, 4u);
+  EXPECT_EQ(engine_.findRelation("S")->tupleCount(), 3u);
+  EXPECT_FALSE(engine_.isRelation("X"));
+  std::vector<std::string> after = log();
+  EXPECT_EQ(
+      std::vector<std::string>(after.begin() + static_cast<long>(before.size()), after.end()),
+      (std::vector<std::string>{"OPEN " + name + " ;", "INSERT INTO S VALUES FROM ( 5 , \"e\" ) ;",
+                                "INSERT INTO S VALUES FROM ( 7 , \"g\" ) ;"}));
 }
 
 // SAVE ; and OPEN ; at a terminal would take ";" for a name: they say so and do nothing.

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -224,18 +225,51 @@ TEST(UndoHistoryCatalogueTest, TakesBackClosesOfMostOfALargeCatalogue) {
   EXPECT_NE(engine.findRelation("N7"), nullptr);
 }
 
-TEST_F(UndoHistoryTest, CountsWhatASaveHasNotWritten) {
+TEST_F(UndoHistoryTest, CountsWhatNoFileSavedOrOpenedHolds) {
   statement("CREATE", [&] { engine.createTable(makeRelation("New", {"A"})); });
   statement("INSERT", [&] { engine.insertValues("New", std::vector<std::string>{"v"}); });
   EXPECT_EQ(engine.history().unsaved(), 2u);
   engine.markSaved();
   EXPECT_EQ(engine.history().unsaved(), 0u);
-  // Taking back a saved statement leaves the file holding what memory no longer does.
+  // Taken back, a saved statement is in the file still: nothing of memory is lost.
   engine.undoKept();
-  EXPECT_EQ(engine.history().unsaved(), 1u);
+  EXPECT_EQ(engine.history().unsaved(), 0u);
   statement("INSERT", [&] { engine.insertValues("New", std::vector<std::string>{"w"}); });
+  EXPECT_EQ(engine.history().unsaved(), 1u);
+  // What an OPEN replays, its file holds; what came before it stays unsaved.
+  statement("OPEN", [&] {
+    engine.markFromFile();
+    engine.createTable(makeRelation("Opened", {"A"}));
+  });
+  EXPECT_EQ(engine.history().unsaved(), 1u);
   engine.undoKept();
   EXPECT_EQ(engine.history().unsaved(), 1u);
+  engine.undoKept();
+  EXPECT_EQ(engine.history().unsaved(), 0u);
+}
+
+// A line of a statement taken back alone, within the statement's own undo or without one, and
+// a growth of the line not merged into one before it.
+TEST_F(UndoTest, LineUndoTakesBackItsLineAlone) {
+  for (bool enclosed : {false, true}) {
+    State start = stateOf(engine);
+    std::optional<UndoScope> statement;
+    if (enclosed) statement.emplace(engine);
+    engine.insertValues("Other", std::vector<std::string>{"kept", "1"});
+    State before = stateOf(engine);
+    {
+      LineUndo line(engine);
+      engine.storeCommands("refused");
+      engine.insertValues("Other", std::vector<std::string>{"refused", "2"});
+      engine.createTable(makeRelation("Made", {"A"}));
+      engine.deleteRelation("Twin");
+      line.rollBack();
+    }
+    EXPECT_EQ(stateOf(engine), before) << enclosed;
+    if (!statement) continue;
+    statement->rollBack();
+    EXPECT_EQ(stateOf(engine), start);
+  }
 }
 
 // Each statement holds a relation of 4 KB taken out of the catalogue.

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <algorithm>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "parser/notices.h"
+
+// The causes that say a statement was probably a mistake, in one list: at a terminal the hint of
+// such a statement, when kept, says how UNDO takes it back, and under strict it is refused.
+using MistakeCauses =
+    std::tuple<notice::AlgebraWordCase, notice::RelationNotStored, notice::AttributeNotFound,
+               notice::UnquotedOperand, notice::BlankInValue, notice::UnknownOperator,
+               notice::UnknownConnective, notice::TokensLeftOver, notice::AlgebraWordAsRelation,
+               notice::GluedTokens, notice::ColumnMisspelt, notice::BlankInTuple, notice::Form,
+               notice::NotUnionCompatible, notice::RenameCount, notice::TableStored,
+               notice::NotAnInteger>;
+
+template <typename Cause, typename Causes>
+struct IsOneOf;
+template <typename Cause, typename... Causes>
+struct IsOneOf<Cause, std::tuple<Causes...>>
+    : std::bool_constant<(std::is_same_v<Cause, Causes> || ...)> {};
+
+template <typename Cause>
+constexpr bool kMistake = IsOneOf<Cause, MistakeCauses>::value;
+
+inline bool isMistake(const Notice& notice) {
+  return std::visit([](const auto& cause) { return kMistake<std::decay_t<decltype(cause)>>; },
+                    notice);
+}
+
+// True when a notice waiting in `notices` calls its statement a mistake; they all wait still.
+inline bool mistakeWaiting(Notices& notices) {
+  std::vector<Notice> waiting = notices.take();
+  bool mistaken = std::any_of(waiting.begin(), waiting.end(), isMistake);
+  for (Notice& notice : waiting) notices.report([&] { return std::move(notice); });
+  return mistaken;
+}
