@@ -33,10 +33,15 @@ inline bool isMistake(const Notice& notice) {
                     notice);
 }
 
+// Puts notices taken from `notices` back in waiting, in order.
+inline void putBack(Notices& notices, std::vector<Notice>& taken) {
+  for (Notice& notice : taken) notices.report([&] { return std::move(notice); });
+}
+
 // True when a notice waiting in `notices` calls its statement a mistake; they all wait still.
 inline bool mistakeWaiting(Notices& notices) {
   std::vector<Notice> waiting = notices.take();
   bool mistaken = std::any_of(waiting.begin(), waiting.end(), isMistake);
-  for (Notice& notice : waiting) notices.report([&] { return std::move(notice); });
+  putBack(notices, waiting);
   return mistaken;
 }

@@ -1,7 +1,6 @@
 #include "parser/session.h"
 
 #include <algorithm>
-#include <utility>
 #include <vector>
 
 #include "base/cancellation.h"
@@ -28,11 +27,6 @@ void Session::display(const Relation& relation) {
 }
 
 namespace {
-
-// Puts notices taken back in waiting, in order.
-void putBack(Notices& notices, std::vector<Notice>& taken) {
-  for (Notice& notice : taken) notices.report([&] { return std::move(notice); });
-}
 
 // Runs a line under strict: taken back when what it noticed itself holds a mistake. A line that
 // replayed a file (OPEN) was judged line by line instead; notices waiting from before it were
