@@ -10,14 +10,17 @@
 #include "parser/notices.h"
 
 // The causes that say a statement was probably a mistake, in one list: at a terminal the hint of
-// such a statement, when kept, says how UNDO takes it back, and under strict it is refused.
+// such a statement, when kept, says how UNDO takes it back, and under strict it is refused. A
+// statement that failed of itself is among them when a hint explains why (show for SHOW).
 using MistakeCauses =
-    std::tuple<notice::AlgebraWordCase, notice::RelationNotStored, notice::AttributeNotFound,
-               notice::UnquotedOperand, notice::BlankInValue, notice::UnknownOperator,
-               notice::UnknownConnective, notice::TokensLeftOver, notice::AlgebraWordAsRelation,
-               notice::GluedTokens, notice::ColumnMisspelt, notice::BlankInTuple, notice::Form,
-               notice::NotUnionCompatible, notice::RenameCount, notice::TableStored,
-               notice::NotAnInteger>;
+    std::tuple<notice::CommandWordCase, notice::AlgebraWordCase, notice::NotAStatement,
+               notice::SemicolonAttached, notice::NoFinalSemicolon, notice::RelationNotStored,
+               notice::AttributeNotFound, notice::UnquotedOperand, notice::BlankInValue,
+               notice::UnknownOperator, notice::UnknownConnective, notice::TokensLeftOver,
+               notice::AlgebraWordAsRelation, notice::InsertType, notice::GluedTokens,
+               notice::NotHere, notice::ColumnMisspelt, notice::BlankInTuple, notice::Form,
+               notice::NotUnionCompatible, notice::RenameCount, notice::OrderingNotInteger,
+               notice::TableStored, notice::NotAnInteger>;
 
 template <typename Cause, typename Causes>
 struct IsOneOf;

@@ -45,7 +45,7 @@ Outcome strictLine(Session& session, Work work, std::string* failure) {
   if (!refused) return outcome;
   undo.rollBack();
   ++session.refusedLines;
-  // Refused, a fatal mistake (a renaming's count) ends no more than its line.
+  // Refused, a fatal mistake (show for SHOW, a renaming's count) ends no more than its line.
   return outcome == Outcome::kDone || outcome == Outcome::kFatal ? Outcome::kRejected : outcome;
 }
 

@@ -245,6 +245,11 @@ MISTAKES = [
      "99999999999 is no 32-bit integer"),
     ("G <- Students + Food ;", "the columns differ"),
     ("H <- rename ( a , b ) Students ;", "rename gives 2 names but Students has 3 columns"),
+    # Failures of their own that a hint explains, fatal ones too: refused, and the run goes on.
+    ("show Students ;", "command words are upper case: write SHOW, not show"),
+    ("SHOW Students;", "the final ; is a token of its own"),
+    ('INSERT INTO Students VALUES FROM ( "5" , "Gus" , "Oslo" ) ;', "column Sid is INTEGER"),
+    ('I <- select ( Name < "B" ) Students ;', "< compares INTEGER columns only"),
 ]
 
 
@@ -272,6 +277,23 @@ class Scripts(unittest.TestCase):
                     self.assertEqual(saved.read(), "".join(
                         line + "\n" for line in WELL_FORMED[:-1]
                         if not line.startswith(("SHOW", "CLOSE"))))
+
+    def test_strict_refuses_every_mistake_of_a_script_each_with_its_line(self):
+        lines = [WELL_FORMED[0]]
+        for mistake, _ in MISTAKES:
+            lines += [mistake, WELL_FORMED[1]]
+        lines += ["SAVE all ;"]
+        with tempfile.TemporaryDirectory() as work:
+            result = run("--strict", "--quiet", stdin=script(lines), cwd=work)
+            self.assertEqual(result.returncode, 1)
+            refusals = result.stderr.decode().splitlines()
+            self.assertEqual([line.split(": refused: ")[0] for line in refusals],
+                             [f"relsh: line {2 * i + 2}" for i in range(len(MISTAKES))])
+            for refusal, (_, named) in zip(refusals, MISTAKES):
+                self.assertIn(named, refusal)
+            with open(os.path.join(work, "all.txt"), encoding="utf-8") as saved:
+                self.assertEqual(saved.read().splitlines(),
+                                 [WELL_FORMED[0]] + len(MISTAKES) * [WELL_FORMED[1]])
 
     def test_strict_refuses_a_replayed_line_alone_naming_its_file(self):
         make = "CREATE TABLE T ( a INTEGER ) ;"
