@@ -64,7 +64,7 @@ std::optional<Replacing> saveWouldReplace(const Session& session, std::string_vi
   if (tokens.size() != 3 || tokens[0] != "SAVE" || tokens[1] == ";" || tokens[2] != ";")
     return std::nullopt;
   std::string name(tokens[1]);
-  std::string path = name + ".txt";
+  std::string path = saveFileName(name);
   std::optional<FileIdentity> identity = identityOf(path);
   std::optional<std::vector<std::string>> held = identity ? linesOf(path) : std::nullopt;
   if (!held || held->empty()) return std::nullopt;

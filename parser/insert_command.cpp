@@ -1,8 +1,10 @@
+#include <algorithm>
 #include <array>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "base/char_class.h"
 #include "base/failure.h"
 #include "base/messages.h"
 #include "engine/integer.h"
@@ -42,9 +44,9 @@ std::string typeListing(const Relation& target) {
 // 12abc or 99999999999 in an INTEGER column; not 3, in ( 3, "Cat" ), which the glued-token hint
 // explains, nor a value after another mistake ("Dan Lee", 2 ), which follows from it.
 void noticeNotAnInteger(std::string_view token, const Attribute& column, Notices& notices) {
-  std::size_t digits = token.find_first_not_of("+-") == 1 ? 1 : 0;
-  bool whole = token.size() > digits &&
-               token.find_first_not_of("0123456789", digits) == std::string_view::npos &&
+  // A sign at most, then digits alone that toInteger reads whole.
+  std::string_view digits = token.substr(token.starts_with('+') || token.starts_with('-') ? 1 : 0);
+  bool whole = !digits.empty() && std::all_of(digits.begin(), digits.end(), chars::isDigit) &&
                toInteger(token).has_value();
   if (whole || spacedOut(token) != token || mistakeWaiting(notices)) return;
   notices.report([&] {
