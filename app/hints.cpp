@@ -1,6 +1,8 @@
 #include "app/hints.h"
 
 #include <array>
+#include <cstdint>
+#include <limits>
 #include <string_view>
 #include <type_traits>
 #include <utility>
@@ -231,9 +233,10 @@ std::string text(const TableStored& n) {
 }
 
 std::string text(const NotAnInteger& n) {
-  return n.value + " is no 32-bit integer, yet column " + n.column +
-         " is INTEGER: its values are digits alone, with a sign at most, from -2147483648 to "
-         "2147483647";
+  return n.value + " is no 32-bit integer, yet column " + n.column + " is " +
+         std::string(kIntegerType) + ": its values are digits alone, with a sign at most, from " +
+         std::to_string(std::numeric_limits<std::int32_t>::min()) + " to " +
+         std::to_string(std::numeric_limits<std::int32_t>::max());
 }
 
 std::string text(const DuplicatesKept& n) {
