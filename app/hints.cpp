@@ -1,5 +1,6 @@
 #include "app/hints.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <limits>
@@ -38,21 +39,92 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 14> kMeant{{
     {"===", "=="},
 }};
 
-std::string meant(std::string_view written, std::string_view otherwise) {
+// The operator or connective probably meant by one that is none, or empty.
+std::string_view meantBy(std::string_view written) {
   for (const auto& [typo, word] : kMeant)
-    if (typo == written) return "write " + std::string(word);
-  return std::string(otherwise);
+    if (typo == written) return word;
+  return {};
+}
+
+// A fix as an edit of the statement: the run of tokens `from` becomes `to`, where it is first
+// found, everywhere, or where it is last.
+enum class Where { kFirst, kEverywhere, kLast };
+struct Mend {
+  std::string from, to;
+  Where where = Where::kFirst;
+};
+
+// Where the run `run` of `tokens` stands, each place it does.
+std::vector<std::size_t> placesOf(const std::vector<std::string_view>& run,
+                                  const std::vector<std::string_view>& tokens) {
+  std::vector<std::size_t> places;
+  for (std::size_t i = 0; !run.empty() && i + run.size() <= tokens.size(); ++i)
+    if (std::equal(run.begin(), run.end(), tokens.begin() + static_cast<std::ptrdiff_t>(i)) &&
+        (places.empty() || i >= places.back() + run.size()))
+      places.push_back(i);
+  return places;
+}
+
+std::vector<std::string_view> tokensOf(std::string_view text) {
+  TokenList list(text);
+  return std::vector<std::string_view>(list.begin(), list.end());
+}
+
+// `line` mended, its tokens joined by single blanks; empty when `mend.from` is not in it.
+std::string mended(std::string_view line, const Mend& mend) {
+  std::vector<std::string_view> tokens = tokensOf(line);
+  std::vector<std::string_view> run = tokensOf(mend.from);
+  std::vector<std::size_t> places = placesOf(run, tokens);
+  if (places.empty()) return {};
+  if (mend.where == Where::kFirst) places.resize(1);
+  if (mend.where == Where::kLast) places.erase(places.begin(), places.end() - 1);
+  std::string text;
+  auto place = places.begin();
+  for (std::size_t i = 0; i < tokens.size();) {
+    bool here = place != places.end() && *place == i;
+    text.append(text.empty() ? "" : " ").append(here ? std::string_view(mend.to) : tokens[i]);
+    i += here ? run.size() : 1;
+    place += here;
+  }
+  return text;
+}
+
+// How a hint says what to write: the whole statement mended when it is known, so that it can be
+// typed in its place; else the part that changes.
+class Writer {
+ public:
+  explicit Writer(std::string_view line) : line_(line) {}
+  std::string write(std::string_view part, const Mend& mend) const {
+    return orPart("write " + std::string(part), mend);
+  }
+  // "write" and the statement mended, or `part` as it stands.
+  std::string orPart(std::string part, const Mend& mend) const {
+    std::string whole = line_.empty() ? std::string() : mended(line_, mend);
+    return whole.empty() ? part : "write " + whole;
+  }
+
+ private:
+  std::string_view line_;
+};
+
+// "write ==" for a mistyped operator or connective, `otherwise` when none is meant.
+std::string meant(std::string_view written, std::string_view otherwise, const Writer& writer) {
+  std::string_view word = meantBy(written);
+  if (word.empty()) return std::string(otherwise);
+  return writer.write(word, {std::string(written), std::string(word), Where::kEverywhere});
 }
 
 // One wording a cause: a cause without one does not compile.
 using namespace notice;
 
-std::string text(const CommandWordCase& n) {
-  return "command words are upper case: write " + n.word + ", not " + n.typed;
+std::string text(const CommandWordCase& n, const Writer& writer) {
+  return "command words are upper case: " +
+         writer.write(n.word + ", not " + n.typed, {n.typed, n.word});
 }
 
-std::string text(const AlgebraWordCase& n) {
-  return listedAlgebraWords() + " are lower case: write " + n.word + ", not " + n.typed;
+std::string text(const AlgebraWordCase& n, const Writer& writer) {
+  return listedAlgebraWords() + " are lower case: " +
+         writer.write(n.word + ", not " + n.typed, {n.typed, n.word, Where::kEverywhere});
 }
 
 std::string text(const NotAStatement& n) {
@@ -60,14 +132,15 @@ std::string text(const NotAStatement& n) {
          listedCommandWords() + " ...) or reads NAME <- expression ; HELP ; shows them";
 }
 
-std::string text(const SemicolonAttached& n) {
-  return "the final ; is a token of its own, with a blank before it: ... " +
-         n.last.substr(0, n.last.size() - 1) + " ;";
+std::string text(const SemicolonAttached& n, const Writer& writer) {
+  std::string apart = n.last.substr(0, n.last.size() - 1) + " ;";
+  return "the final ; is a token of its own, with a blank before it: " +
+         writer.orPart("... " + apart, {n.last, apart, Where::kLast});
 }
 
-std::string text(const NoFinalSemicolon& n) {
-  return "a statement is one line and ends with a ; of its own, after a blank: ... " + n.last +
-         " ;";
+std::string text(const NoFinalSemicolon& n, const Writer& writer) {
+  return "a statement is one line and ends with a ; of its own, after a blank: " +
+         writer.orPart("... " + n.last + " ;", {n.last, n.last + " ;", Where::kLast});
 }
 
 std::string text(const RelationNotStored& n) {
@@ -82,11 +155,18 @@ std::string text(const AttributeNotFound& n) {
   return text + "; its columns: " + listed(n.columns);
 }
 
-std::string text(const UnquotedOperand& n) {
+// A value in double quotes; 'Oslo' was quoted the way other languages quote.
+std::string doubleQuoted(std::string_view value) {
+  if (value.size() >= 2 && value.front() == '\'' && value.back() == '\'')
+    value = value.substr(1, value.size() - 2);
+  return "\"" + std::string(value) + "\"";
+}
+
+std::string text(const UnquotedOperand& n, const Writer& writer) {
+  std::string quoted = doubleQuoted(n.operand);
   return n.operand +
-         " is neither a column nor a quoted value, so nothing was filtered from there on; "
-         "write \"" +
-         n.operand + "\"";
+         " is neither a column nor a quoted value, so nothing was filtered from there on; " +
+         writer.write(quoted, {n.operand, quoted, Where::kEverywhere});
 }
 
 std::string text(const BlankInValue& n) {
@@ -95,37 +175,39 @@ std::string text(const BlankInValue& n) {
          " and the condition ended at " + n.next;
 }
 
-std::string text(const UnknownOperator& n) {
+std::string text(const UnknownOperator& n, const Writer& writer) {
   return n.op + " is no comparison operator, so it filtered nothing; " +
-         meant(n.op, "the operators are == != < <= > >=");
+         meant(n.op, "the operators are == != < <= > >=", writer);
 }
 
-std::string text(const UnknownConnective& n) {
+std::string text(const UnknownConnective& n, const Writer& writer) {
   return n.token + " is no connective, so the condition ended before it; " +
-         meant(n.token, "join comparisons with && or ||");
+         meant(n.token, "join comparisons with && or ||", writer);
 }
 
 std::string text(const TargetExists& n) {
   std::string text = "a relation named " + n.target +
                      " was stored already: the new one is stored after it, and SHOW " + n.target +
                      " ; and OPEN of a save file find the older one";
+  if (n.olderJustMade && n.inReplay) return text + "; UNDO ; takes back the whole OPEN";
   if (n.olderJustMade)
     return text + "; UNDO ; twice takes back this statement and the one that made the older " +
-           n.target + ", then write this one again";
+           n.target + ", then type this one again";
   return text + "; store the new one under another name";
 }
 
-std::string text(const TokensLeftOver& n) {
+std::string text(const TokensLeftOver& n, const Writer& writer) {
   if (n.operand.empty())
     return n.rest + " was not read: the expression ends after its right operand";
-  return n.rest + " was not read: one operator is applied at each level; write " + n.beforeOperand +
-         " ( " + n.operand + " " + n.rest + " )";
+  std::string grouped = n.beforeOperand + " ( " + n.operand + " " + n.rest + " )";
+  return n.rest + " was not read: one operator is applied at each level; " +
+         writer.write(grouped, {n.read + " " + n.rest, grouped});
 }
 
 std::string text(const AlgebraWordAsRelation& n) {
   return "only NAME op operand is read after this (, so " + n.word +
          " was looked up as a relation name; store the inner result first (T <- " + n.word +
-         " ... ;) and write its name here";
+         " ... ;) and use its name here";
 }
 
 std::string text(const NoDataChanged& n) {
@@ -146,10 +228,9 @@ std::string text(const ReplayStopped& n) {
          " not replayed.";
 }
 
-std::string text(const GluedTokens& n) {
-  return "commas, parentheses and operators are tokens of their own, with a blank on each side: "
-         "write " +
-         n.spaced;
+std::string text(const GluedTokens& n, const Writer& writer) {
+  return "commas, parentheses and operators are tokens of their own, with a blank on each side: " +
+         writer.write(n.spaced, {n.typed, n.spaced});
 }
 
 std::string text(const NotHere& n) {
@@ -164,10 +245,11 @@ std::string text(const ColumnMisspelt& n) {
   return n.relation + " has no column " + n.name + "; the closest: " + listed(n.closest);
 }
 
-std::string text(const BlankInTuple& n) {
+std::string text(const BlankInTuple& n, const Writer& writer) {
   return "a value holds no blank: " + n.first + " " + n.second +
-         " are two tokens, read as two values; write it without the blank, as " + n.first +
-         n.second;
+         " are two tokens, read as two values; " +
+         writer.write("it without the blank, as " + n.first + n.second,
+                      {n.first + " " + n.second, n.first + n.second});
 }
 
 std::string text(const Form& n) {
@@ -184,8 +266,9 @@ std::string text(const NotUnionCompatible& n) {
                      (n.verb == "union" ? "a union" : "a difference") +
                      " needs the same column names in the same order";
   if (n.leftColumns.size() != n.rightColumns.size()) return text;
-  return text + ": write rename ( " + listed(n.leftColumns, " , ") + " ) " + n.right +
-         " in its place";
+  // The right operand is a name or a parenthesised NAME op operand: a rename is stored first.
+  return text + ": store T <- rename ( " + listed(n.leftColumns, " , ") + " ) " + n.right +
+         " ; first and use T in its place";
 }
 
 std::string text(const RenameCount& n) {
@@ -225,6 +308,12 @@ std::string text(const TxtAdded& n) {
          saveFileName(n.name);
 }
 
+std::string text(const ConditionTooShort& n) {
+  std::string what = n.text.empty() ? std::string("the condition is empty")
+                                    : "\"" + n.text + "\" is too short for a comparison";
+  return what + ", so every tuple was kept from there on; a comparison reads a == \"1\"";
+}
+
 std::string text(const TableStored& n) {
   return "a relation named " + n.name +
          " was stored already: this one is stored after it, every INSERT INTO " + n.name +
@@ -261,19 +350,30 @@ std::string text(const Opened& n) {
 template <typename Cause>
 constexpr bool kReport = std::is_same_v<Cause, Saved> || std::is_same_v<Cause, Opened>;
 
-}  // namespace
-
-std::string noticeText(const Notice& notice) {
-  return std::visit([](const auto& cause) { return text(cause); }, notice);
+// The cause's wording, with its fix written as `writer` writes it when it has one.
+template <typename Cause>
+std::string worded(const Cause& cause, const Writer& writer) {
+  if constexpr (requires { text(cause, writer); })
+    return text(cause, writer);
+  else
+    return text(cause);
 }
 
-std::string hintText(const Notice& notice, bool kept) {
+}  // namespace
+
+std::string noticeText(const Notice& notice, std::string_view line) {
+  return std::visit([&](const auto& cause) { return worded(cause, Writer(line)); }, notice);
+}
+
+bool offersUndo(const Notice& notice) {
+  return isMistake(notice) || std::holds_alternative<TargetExists>(notice);
+}
+
+std::string hintText(const Notice& notice, std::string_view line) {
   return std::visit(
       [&](const auto& cause) {
         using Cause = std::decay_t<decltype(cause)>;
-        std::string hint = (kReport<Cause> ? "" : "hint: ") + text(cause);
-        if (kept && kMistake<Cause>) hint += "; UNDO ; takes the statement back";
-        return hint;
+        return (kReport<Cause> ? "" : "hint: ") + worded(cause, Writer(line));
       },
       notice);
 }

@@ -37,6 +37,6 @@ std::vector<Notice> tellOnStandardError(const Settings& settings, std::vector<No
   return left;
 }
 
-void ScriptNotices::replayed(const std::string& file, std::size_t line, Outcome) {
+void ScriptNotices::replayed(const std::string& file, std::size_t line, std::string_view, Outcome) {
   tellOnStandardError(session_.settings, session_.notices().take(), file, line);
 }

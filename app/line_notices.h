@@ -21,7 +21,8 @@ std::vector<Notice> tellOnStandardError(const Settings& settings, std::vector<No
 class ScriptNotices : public SessionObserver {
  public:
   explicit ScriptNotices(Session& session) : session_(session) {}
-  void replayed(const std::string& file, std::size_t line, Outcome outcome) override;
+  void replayed(const std::string& file, std::size_t line, std::string_view text,
+                Outcome outcome) override;
 
  private:
   Session& session_;

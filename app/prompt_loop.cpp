@@ -14,6 +14,7 @@
 #include "app/terminal_messages.h"
 #include "app/view_statements.h"
 #include "app/wrapped_text.h"
+#include "parser/mistakes.h"
 #include "parser/notices.h"
 
 namespace {
@@ -21,18 +22,22 @@ namespace {
 // A replay explains a screenful of its lines' mistakes, not a million.
 constexpr std::size_t kMostReplayedHints = 20;
 
-void printHint(const Notice& notice, bool kept = false) {
+// `statement`: the line as typed, which a fix mends.
+void printHint(const Notice& notice, std::string_view statement) {
   if (!out().atLineStart()) out() << '\n';
-  out() << wrapped(hintText(notice, kept) + '\n', windowColumns());
+  out() << wrapped(hintText(notice, statement) + '\n', windowColumns());
 }
 
 // After the statement's own output, a line for each thing it noticed that its author may not
-// have meant; of a statement that UNDO can take back (`kept`), a mistake says so. What strict
-// refused it for goes to standard error, with the `line` it was typed on.
-void printHints(Session& session, bool kept, std::size_t line) {
-  for (const Notice& notice :
-       tellOnStandardError(session.settings, session.notices().take(), {}, line))
-    printHint(notice, kept);
+// have meant, then, of a statement that UNDO can take back (`kept`) and that one calls a
+// mistake, a line that says how. What strict refused it for goes to standard error, with the
+// number of the `line` it was typed on.
+void printHints(Session& session, bool kept, std::string_view statement, std::size_t line) {
+  std::vector<Notice> noticed =
+      tellOnStandardError(session.settings, session.notices().take(), {}, line);
+  for (const Notice& notice : noticed) printHint(notice, statement);
+  if (kept && std::any_of(noticed.begin(), noticed.end(), offersUndo))
+    out() << wrapped(std::string(kUndoNote) + '\n', windowColumns());
 }
 
 // A cancelled statement has left nothing behind, which is said once, with where a replay was
@@ -63,14 +68,14 @@ Outcome runTyped(Session& session, TerminalRun& run, std::string_view quoted, St
     sayCancelled(session);
     return outcome;
   }
-  printHints(session, kept, run.line);
+  printHints(session, kept, quoted, run.line);
   return outcome;
 }
 
 // After each line of a replay at a terminal, its hints and the file and line it came from;
 // where the replay stopped after them.
 void sayWhereReplayed(Session& session, TerminalRun& run, const std::string& file, std::size_t line,
-                      Outcome outcome) {
+                      std::string_view text, Outcome outcome) {
   std::vector<Notice> noticed =
       tellOnStandardError(session.settings, session.notices().take(), file, line);
   auto stopped = std::find_if(noticed.begin(), noticed.end(), [](const Notice& notice) {
@@ -81,13 +86,13 @@ void sayWhereReplayed(Session& session, TerminalRun& run, const std::string& fil
     run.linesLeftOut += noticed.empty() ? 0 : 1;
     return;
   }
-  for (auto notice = noticed.begin(); notice != stopped; ++notice) printHint(*notice);
+  for (auto notice = noticed.begin(); notice != stopped; ++notice) printHint(*notice, text);
   run.replayedHints += static_cast<std::size_t>(stopped - noticed.begin());
   if (told) {
     if (!out().atLineStart()) out() << '\n';
     out() << terminal_messages::replayedAt(file, line);
   }
-  for (auto notice = stopped; notice != noticed.end(); ++notice) printHint(*notice);
+  for (auto notice = stopped; notice != noticed.end(); ++notice) printHint(*notice, {});
 }
 
 // EXIT ; or Ctrl-D with statements that no SAVE has written: the first is held back, with how
@@ -145,8 +150,9 @@ bool TerminalRun::display(const Relation& relation) {
   return true;
 }
 
-void TerminalRun::replayed(const std::string& file, std::size_t line, Outcome outcome) {
-  sayWhereReplayed(session_, *this, file, line, outcome);
+void TerminalRun::replayed(const std::string& file, std::size_t line, std::string_view text,
+                           Outcome outcome) {
+  sayWhereReplayed(session_, *this, file, line, text, outcome);
 }
 
 int runLines(LineSource& input, Session& session, TerminalRun* terminal) {

@@ -59,7 +59,8 @@ class TerminalRun : public SessionObserver {
  public:
   explicit TerminalRun(Session& session) : session_(session) {}
   bool display(const Relation& relation) override;
-  void replayed(const std::string& file, std::size_t line, Outcome outcome) override;
+  void replayed(const std::string& file, std::size_t line, std::string_view text,
+                Outcome outcome) override;
 
   std::size_t line = 0;           // of the statement running, counted from 1; 0 for a FILE
   bool warnedOfUnsaved = false;   // the statement before was an EXIT or Ctrl-D held back

@@ -18,6 +18,8 @@ constexpr std::string_view kSteps[] = {"STEPS"};
 constexpr FormPlace kHelpForm[] = {{Slot::kStatementWord}};
 constexpr FormPlace kModeForm[] = {{Slot::kWords, kDisplayModeWords}};
 constexpr FormPlace kSwitchForm[] = {{Slot::kWords, kOnOff}};
+constexpr std::string_view kOnOffFull[] = {"ON", "OFF", "FULL"};
+constexpr FormPlace kTraceForm[] = {{Slot::kWords, kOnOffFull}};
 constexpr FormPlace kExplainForm[] = {{Slot::kOptionalWords, kSteps}, {Slot::kExpression}};
 constexpr FormPlace kExpressionForm[] = {{Slot::kExpression}};
 constexpr FormPlace kCompareForm[] = {{Slot::kOperands}};
@@ -27,7 +29,7 @@ constexpr std::array kTerminalStatements{
     TerminalStatement{"HELP", helpStatement, kHelpForm},
     TerminalStatement{"UNDO", undoStatement, {}},
     TerminalStatement{"MODE", modeStatement, kModeForm},
-    TerminalStatement{"TRACE", traceStatement, kSwitchForm},
+    TerminalStatement{"TRACE", traceStatement, kTraceForm},
     TerminalStatement{"TIMER", timerStatement, kSwitchForm},
     TerminalStatement{"PAGER", pagerStatement, kSwitchForm},
     TerminalStatement{"STRICT", strictStatement, kSwitchForm},

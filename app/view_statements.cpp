@@ -20,9 +20,10 @@ std::optional<std::string_view> argumentOf(const TokenList& tokens, std::string_
 
 std::string_view onOff(bool on) { return on ? "ON" : "OFF"; }
 
-// WORD [ ON | OFF ] ; for the switch `setting`.
-void switchStatement(const TokenList& tokens, std::string_view word, bool& setting) {
-  std::string form = std::string(word) + " ON ; or " + std::string(word) + " OFF ;";
+// WORD [ ON | OFF ] ; for the switch `setting`; `form` names the forms when more are read.
+void switchStatement(const TokenList& tokens, std::string_view word, bool& setting,
+                     std::string form = {}) {
+  if (form.empty()) form = std::string(word) + " ON ; or " + std::string(word) + " OFF ;";
   std::optional<std::string_view> argument = argumentOf(tokens, form);
   if (!argument) {
     out() << word << " is " << onOff(setting) << ".\n";
@@ -52,8 +53,19 @@ void modeStatement(TokenList tokens, Session& session) {
   session.settings.mode = *mode;
 }
 
+// TRACE [ ON | OFF | FULL ] ;: FULL is ON with every tuple of the trace's relations shown.
 void traceStatement(TokenList tokens, Session& session) {
-  switchStatement(tokens, "TRACE", session.settings.trace);
+  Settings& settings = session.settings;
+  if (tokens.size() == 2 && ascii::sameIgnoringCase(tokens[0], std::string_view("FULL"))) {
+    settings.trace = settings.traceFull = true;
+    return;
+  }
+  if (tokens.size() == 1 && settings.trace && settings.traceFull) {
+    out() << "TRACE is FULL.\n";
+    return;
+  }
+  switchStatement(tokens, "TRACE", settings.trace, "TRACE ON ; or TRACE FULL ; or TRACE OFF ;");
+  if (tokens.size() == 2) settings.traceFull = false;
 }
 
 void timerStatement(TokenList tokens, Session& session) {

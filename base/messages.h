@@ -25,6 +25,10 @@ inline constexpr std::string_view kColumnRule = "-------------\n";
 inline std::string tuples(std::size_t count) {
   return std::to_string(count) + (count == 1 ? " tuple" : " tuples");
 }
+// After the first tuples of a relation the trace shows at a terminal.
+inline std::string moreTraced(std::size_t more) {
+  return "... and " + tuples(more) + " more; TRACE FULL ; shows every one\n";
+}
 inline std::string valuesCut(std::size_t count, std::string_view ellipsis, std::size_t width) {
   return std::string(ellipsis) + " marks " + std::to_string(count) +
          (count == 1 ? " value" : " values") + " cut to fit the window's " + std::to_string(width) +

@@ -1,7 +1,10 @@
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "base/char_class.h"
 #include "base/failure.h"
 #include "base/messages.h"
 #include "engine/integer.h"
@@ -60,6 +63,31 @@ void readPrimaryKey(TokenReader& tokens, std::vector<PAttribute>& declarations) 
   }
 }
 
+// "(20)": a type's length written apart from its name.
+bool isLengthApart(std::string_view token, std::string_view before) {
+  return token.size() > 2 && token.front() == '(' && token.back() == ')' && !before.empty() &&
+         chars::isLetter(before.back()) &&
+         std::all_of(token.begin() + 1, token.end() - 1, chars::isDigit);
+}
+
+// The columns as typed and as they should be written: each column, type, comma and
+// parenthesis a token, and VARCHAR (20) one token, VARCHAR(20).
+std::optional<Notice> columnsGlued(const TokenList& tokens) {
+  notice::GluedTokens run;
+  bool changed = false;
+  std::string_view before;
+  for (std::string_view token : tokens) {
+    bool length = isLengthApart(token, before);
+    std::string apart = length ? std::string(token) : spacedOut(token);
+    changed = changed || length || apart != token;
+    run.typed.append(run.typed.empty() ? "" : " ").append(token);
+    run.spaced.append(run.spaced.empty() || length ? "" : " ").append(apart);
+    before = token;
+  }
+  if (!changed) return std::nullopt;
+  return run;
+}
+
 }  // namespace
 
 // create -> "TABLE" NAME "(" columns [ keys ] ";"
@@ -71,8 +99,7 @@ TokenList createCMD(TokenList tokens, Session& session) {
   std::string_view name = reader.read();
   relation.setPRelation(std::string(name));
   engine.relations().prefetch(name);
-  // (Id INTEGER, Name VARCHAR(20)): each column, type, comma and parenthesis is a token.
-  session.notices().report([&] { return glued(reader.rest()); });
+  session.notices().report([&] { return columnsGlued(reader.rest()); });
   if (reader.peek() != "(") throw StatementRejected(messages::syntaxError(2));
   reader.read();
   std::vector<PAttribute> declarations = readColumns(reader);

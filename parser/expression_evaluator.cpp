@@ -168,9 +168,7 @@ class Evaluator {
     return result;
   }
 
-  void traced(const Relation& shown) {
-    if (session_.settings.trace) session_.display(shown);
-  }
+  void traced(const Relation& shown) { session_.trace(shown); }
 
   // Writes what `node` yielded into it.
   template <typename Value>

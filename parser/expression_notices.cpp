@@ -65,7 +65,7 @@ class Pass {
   void visit(const PlanNode& node) {
     // A form whose reading failed before its operands holds none; a node whose reading failed
     // before its first token, nothing.
-    if (node.children.size() < operandsOf(node.kind)) return;
+    if (node.children.size() < operandsOf(node.kind)) return gluedInList(node);
     if (node.kind == Kind::kNothing && node.name.empty()) return;
     switch (node.kind) {
       case Kind::kStored:
@@ -90,6 +90,31 @@ class Pass {
   }
 
  private:
+  // select ( a == "1") R: a ")" glued to a token leaves the list open to the end.
+  void gluedInList(const PlanNode& node) {
+    if (operandsOf(node.kind) == 1)
+      notices_.report([&] { return glued(TokenReader(tokens_, node.at + 1).rest()); });
+  }
+
+  // The token with blanks around its glued operators, a set operator among them where stored
+  // names stand on its sides (Students*, R+S).
+  std::string operatorApart(std::string_view token) const {
+    for (char op : {'+', '-', '*'}) {
+      std::size_t at = token.find(op);
+      if (at == std::string_view::npos || token.size() == 1) continue;
+      std::string_view before = token.substr(0, at), after = token.substr(at + 1);
+      bool sides = (before.empty() || catalogue_.first(before)) &&
+                   (after.empty() || catalogue_.first(after));
+      if (sides)
+        return std::string(before)
+            .append(before.empty() ? "" : " ")
+            .append(1, op)
+            .append(after.empty() ? "" : " ")
+            .append(after);
+    }
+    return spacedOut(token);
+  }
+
   // "( NAME" where NAME is not stored.
   void standIn(const PlanNode& node) {
     if (isAlgebraWord(node.name))
@@ -108,6 +133,9 @@ class Pass {
     std::string_view word = algebraWordInOtherCase(node.name);
     if (node.nothing == PlanNode::Nothing::kNoForm && !word.empty())
       return notices_.report([&] { return notice::AlgebraWordCase{node.name, std::string(word)}; });
+    // Students* Food: a name with an operator glued to it.
+    if (std::string apart = operatorApart(node.name); apart != node.name)
+      return notices_.report([&] { return notice::GluedTokens{node.name, apart}; });
     notStoredOperand(node.name);
   }
 
@@ -136,12 +164,14 @@ class Pass {
     if (isGlued) return notices_.report([&] { return glued(node.list); });
     for (const PlanNode* level = &node.children[1]; level && level->comparison.reached;
          level = level->children.empty() ? nullptr : &level->children.front())
-      comparison(level->comparison, operand.columns);
+      comparison(*level, operand.columns);
   }
 
   // What in one comparison may not say what was meant.
-  void comparison(const PlanComparison& c, const std::vector<PlanColumn>& columns) {
-    if (c.effect == PlanComparison::Effect::kTooShort) return;
+  void comparison(const PlanNode& level, const std::vector<PlanColumn>& columns) {
+    const PlanComparison& c = level.comparison;
+    if (c.effect == PlanComparison::Effect::kTooShort)
+      return notices_.report([&] { return notice::ConditionTooShort{level.text}; });
     if (c.leftColumn < 0) notices_.report([&] { return notAColumn(c.left, c.input, columns); });
     if (!c.comparison) notices_.report([&] { return notice::UnknownOperator{c.op}; });
     if (!c.rightRead) return unreadRight(c, columns);
@@ -179,6 +209,8 @@ class Pass {
   }
 
   void renaming(const PlanNode& node) {
+    // rename ( ESid, Name ): the comma glued to a name makes it ESid,.
+    notices_.report([&] { return glued(node.names); });
     const PlanNode& operand = node.children.front();
     visit(operand);
     if (operand.evaluated && node.names.size() != operand.columns.size())

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -34,7 +35,9 @@ std::string typeListing(const Relation& target) {
 
 [[noreturn]] void typeMismatch(std::string_view tried, const Relation& target,
                                std::string_view value, const Attribute& column, Notices& notices) {
-  notices.report([&] {
+  // ,"Ann" is a value glued to its comma, which the glued-token hint explains.
+  notices.report([&]() -> std::optional<Notice> {
+    if (spacedOut(value) != value) return std::nullopt;
     return notice::InsertType{std::string(value), std::string(column.name()),
                               column.displayedType()};
   });
@@ -75,7 +78,8 @@ void insertLiteralTuple(TokenReader& tokens, const std::string& name, const Rela
     while (!unglued.empty() && (unglued.back() == ',' || unglued.back() == ')'))
       unglued.remove_suffix(1);
     if (quoted && (unglued.size() == 1 || unglued.back() != '"') && tokens.remaining() > 1)
-      session.notices().report([&] {
+      session.notices().report([&]() -> std::optional<Notice> {
+        if (spacedOut(token) != token) return std::nullopt;  // "Bob",3: glued, not cut
         return notice::BlankInTuple{std::string(token), std::string(tokens.peek(1))};
       });
     if (column.isInteger()) {

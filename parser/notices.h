@@ -68,6 +68,7 @@ struct UnknownConnective {
 struct TargetExists {
   std::string target;
   bool olderJustMade = false;  // the older one was made by the statement kept last
+  bool inReplay = false;       // a line of OPEN, which UNDO takes back whole
   bool operator==(const TargetExists&) const = default;
 };
 // Tokens of an expression that were never read: `read` is what was, `rest` the tokens after it
@@ -186,6 +187,12 @@ struct Opened {
   bool operator==(const Opened&) const = default;
 };
 
+// A level of a condition too short to compare, so it kept every tuple: `text` is what it held.
+struct ConditionTooShort {
+  std::string text;
+  bool operator==(const ConditionTooShort&) const = default;
+};
+
 }  // namespace notice
 
 using Notice =
@@ -198,7 +205,8 @@ using Notice =
                  notice::ColumnMisspelt, notice::BlankInTuple, notice::Form,
                  notice::NotUnionCompatible, notice::RenameCount, notice::OrderingNotInteger,
                  notice::Saved, notice::ClosedInFile, notice::NameNeeded, notice::TxtAdded,
-                 notice::TableStored, notice::NotAnInteger, notice::DuplicatesKept, notice::Opened>;
+                 notice::ConditionTooShort, notice::TableStored, notice::NotAnInteger,
+                 notice::DuplicatesKept, notice::Opened>;
 
 // Where a session's notices wait until whoever runs its statements takes them.
 class Notices {

@@ -41,6 +41,8 @@ TokenList query(TokenList tokens, Session& session) {
   noticeDuplicates(tokens, value, session);
   engine.createTable(std::move(value));
   if (targetExists)
-    session.notices().report([&] { return notice::TargetExists{target.getName(), olderJustMade}; });
+    session.notices().report([&] {
+      return notice::TargetExists{target.getName(), olderJustMade, session.replays().depth() > 0};
+    });
   return reader.rest();
 }

@@ -147,9 +147,14 @@ void replay(const std::string& path, Session& session) {
   while (std::optional<std::string_view> line = nextLine(lines)) {
     ++replayed;
     Outcome outcome = runLine(session, *line);
-    if (outcome == Outcome::kFatal || outcome == Outcome::kCancelled)
+    if (outcome == Outcome::kFatal || outcome == Outcome::kCancelled) {
+      // Counting the lines after it reads past this one.
+      std::string text(*line);
       session.notices().report([&] { return replayStopped(path, replayed, lines); });
-    if (outcome != Outcome::kCancelled) session.observer().replayed(path, replayed, outcome);
+      if (outcome == Outcome::kFatal) session.observer().replayed(path, replayed, text, outcome);
+      throw StatementFailure(outcome);
+    }
+    session.observer().replayed(path, replayed, *line, outcome);
     if (endsEnclosingStatement(outcome)) throw StatementFailure(outcome);
   }
   // A read that failed is no end of the file: what was replayed stays, and the rest is missed.

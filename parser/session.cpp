@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/cancellation.h"
+#include "base/messages.h"
 #include "base/output.h"
 #include "parser/dispatch.h"
 #include "parser/mistakes.h"
@@ -24,6 +25,18 @@ void Session::display(const Relation& relation) {
   if (settings.mode != DisplayMode::kColumns && !out().atLineStart()) out() << '\n';
   if (observer_->display(relation)) return;
   render(relation, settings.mode, frame, out());
+}
+
+void Session::trace(const Relation& relation) {
+  if (!settings.trace) return;
+  constexpr std::size_t kScreenful = 20;
+  std::size_t tuples = relation.tupleCount();
+  if (!atTerminal() || settings.traceFull || tuples <= kScreenful) return display(relation);
+  TupleMask first(tuples, 0);
+  std::fill_n(first.begin(), kScreenful, 1);
+  display(relation.keptTuples(first, relation.tableName()));
+  if (!out().atLineStart()) out() << '\n';
+  out() << messages::moreTraced(tuples - kScreenful);
 }
 
 namespace {

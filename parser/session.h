@@ -37,6 +37,8 @@ struct Settings {
   DisplayMode mode = DisplayMode::kColumns;
   // The statement echo, the condition trace and the relations a selection combines.
   bool trace = true;
+  // At a terminal the trace shows a screenful of each relation's tuples unless TRACE FULL ;.
+  bool traceFull = false;
   // Each statement's wall time after it.
   bool timer = false;
   // At a terminal, a display taller than the window goes through the pager.
@@ -58,9 +60,10 @@ class SessionObserver {
   virtual ~SessionObserver() = default;
   // The tokens of every line before it is logged or runs, replayed lines too.
   virtual void lineRead(const TokenList& /*tokens*/) {}
-  // After each line a replay has run, but one that was cancelled: the file, the line's number
-  // and how it ended.
-  virtual void replayed(const std::string& /*file*/, std::size_t /*line*/, Outcome /*outcome*/) {}
+  // After each line a replay has run, but one that was cancelled: the file, the line's number,
+  // its text and how it ended.
+  virtual void replayed(const std::string& /*file*/, std::size_t /*line*/,
+                        std::string_view /*text*/, Outcome /*outcome*/) {}
   // Each expression's tree, once evaluated.
   virtual void evaluated(const PlanNode& /*tree*/) {}
   // Shows `relation` its own way (a terminal's window and pager), or answers false to leave it
@@ -108,6 +111,9 @@ class Session {
   // Shows a relation in the display mode in force: the observer's way, else on out() in
   // `frame`.
   void display(const Relation& relation);
+  // Shows a relation of the trace when the trace is on: at a terminal its first screenful of
+  // tuples and how many more unless TRACE FULL ; asks for all.
+  void trace(const Relation& relation);
 
   Settings settings;
   DisplayFrame frame;

@@ -190,7 +190,7 @@ class Runs(unittest.TestCase):
         self.assertIn("The display mode is TABLE;", rest)
         self.assertIn("Failure to set: box is no display mode; the modes are columns, table, "
                       "markdown, csv or latex.\n", rest)
-        self.assertIn("Failure to set: the form is TRACE ON ; or TRACE OFF ;.\n", rest)
+        self.assertIn("Failure to set: the form is TRACE ON ; or TRACE FULL ; or TRACE OFF ;.\n", rest)
         self.assertNotIn("Command: SHOW", rest)
 
     def test_extended_takes_help_when_piped(self):

@@ -90,6 +90,6 @@ says 'UNDO ;' 'Taken back: OPEN noisy ;'
 says 'STRICT ;' 'STRICT is ON.'
 says 'STRICT OFF ;' ''
 run 'X <- select ( a = "1" ) T ;' 'X <- select ( a = "1" ) T ;'
-[[ "$(output)" == "hint: = is no comparison operator, so it filtered nothing; write ==; UNDO ; takes the statement back" ]] ||
+[[ "$(output)" == $'hint: = is no comparison operator, so it filtered nothing; write X <- select ( a == "1" ) T ;\nhint: UNDO ; takes the statement back' ]] ||
   fail "STRICT OFF still refuses: $(output)"
 echo "terminal.files: passed"

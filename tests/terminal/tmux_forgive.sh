@@ -20,12 +20,14 @@ start() {  # a run of the program in a window wide enough for every hint on one 
     sh -c 'trap : INT; "$0"; echo "$?" >"$1"' "$relsh" "$root/status"
   wait_until "the first prompt" prompts_are 1
 }
-undo='; UNDO ; takes the statement back'
-# Runs the statement and checks that its output ends with HINT, its only hint.
+undo=$'\nhint: UNDO ; takes the statement back'
+# Runs the statement and checks that its output ends with HINT, its only hint, and the line that
+# says how UNDO takes it back when the hint ends with $undo.
 hinted() {  # STATEMENT HINT
   run "$1" "$1"
-  [[ "$(output | tail -n 1)" == "$2" ]] || fail "no hint '$2' after '$1'"
-  [[ "$(output | grep -c '^hint: ')" -eq 1 ]] || fail "more hints than one after '$1'"
+  [[ "$(output | sed -n '/^hint: /,$p')" == "$2" ]] || fail "no hint '$2' after '$1'"
+  [[ "$(output | grep '^hint: ' | grep -vc '^hint: UNDO')" -eq 1 ]] ||
+    fail "more hints than one after '$1'"
 }
 # Runs the statement and checks that no hint follows it.
 clean() {  # STATEMENT
@@ -50,17 +52,17 @@ run 'UNDO ;' 'UNDO ;'
 
 students='CREATE TABLE Students ( Sid INTEGER , Name VARCHAR(20) , Year INTEGER ) PRIMARY KEY ( Sid ) ;'
 hinted 'CREATE TABLE Tmp (Id INTEGER, Name VARCHAR(20)) ;' \
-  'hint: commas, parentheses and operators are tokens of their own, with a blank on each side: write ( Id INTEGER , Name VARCHAR(20) ) ;'
+  'hint: commas, parentheses and operators are tokens of their own, with a blank on each side: write CREATE TABLE Tmp ( Id INTEGER , Name VARCHAR(20) ) ;'
 clean "$students"
 clean 'INSERT INTO Students VALUES FROM ( 1 , "Ann" , 1 ) ;'
 clean 'INSERT INTO Students VALUES FROM ( 2 , "Bob" , 2 ) ;'
 # Accepted, with 3, in an INTEGER column: the hint says so, and UNDO takes it back.
 cat3='INSERT INTO Students VALUES FROM ( 3, "Cat" , 1 ) ;'
-hinted "$cat3" "hint: commas, parentheses and operators are tokens of their own, with a blank on each side: write ( 3 , \"Cat\" , 1 ) ;$undo"
+hinted "$cat3" "hint: commas, parentheses and operators are tokens of their own, with a blank on each side: write INSERT INTO Students VALUES FROM ( 3 , \"Cat\" , 1 ) ;$undo"
 taken_back "$cat3"
 clean 'INSERT INTO Students VALUES FROM ( 3 , "Cat" , 1 ) ;'
 hinted 'INSERT INTO Students VALUES FROM ( 4 , "Dan Lee" , 2 ) ;' \
-  'hint: a value holds no blank: "Dan Lee" are two tokens, read as two values; write it without the blank, as "DanLee"'
+  'hint: a value holds no blank: "Dan Lee" are two tokens, read as two values; write INSERT INTO Students VALUES FROM ( 4 , "DanLee" , 2 ) ;'
 clean 'INSERT INTO Students VALUES FROM ( 4 , "Dan" , 2 ) ;'
 clean 'CREATE TABLE Enrol ( Sid INTEGER , Cid INTEGER , Grade INTEGER ) PRIMARY KEY ( Sid , Cid ) ;'
 for row in '1 , 10 , 8' '1 , 11 , 6' '2 , 10 , 9' '3 , 11 , 7' '4 , 10 , 5'; do
@@ -77,15 +79,15 @@ hinted 'X <-Students ;' 'hint: commas, parentheses and operators are tokens of t
 
 # The first question: = for ==, taken back at once.
 q1='Q1 <- select ( Year = "1" ) Students ;'
-hinted "$q1" "hint: = is no comparison operator, so it filtered nothing; write ==$undo"
+hinted "$q1" "hint: = is no comparison operator, so it filtered nothing; write Q1 <- select ( Year == \"1\" ) Students ;$undo"
 taken_back "$q1"
 clean 'Q1 <- select ( Year == "1" ) Students ;'
 # The second: an operator glued to its operands, retyped before it is taken back: the hint for
 # the name stored already offers UNDO for both, never CLOSE.
 q2='Q2 <- select ( Grade>="7" ) Enrol ;'
-hinted "$q2" "hint: commas, parentheses and operators are tokens of their own, with a blank on each side: write Grade >= \"7\"$undo"
+hinted "$q2" "hint: commas, parentheses and operators are tokens of their own, with a blank on each side: write Q2 <- select ( Grade >= \"7\" ) Enrol ;$undo"
 q2ok='Q2 <- select ( Grade >= "7" ) Enrol ;'
-hinted "$q2ok" 'hint: a relation named Q2 was stored already: the new one is stored after it, and SHOW Q2 ; and OPEN of a save file find the older one; UNDO ; twice takes back this statement and the one that made the older Q2, then write this one again'
+hinted "$q2ok" 'hint: a relation named Q2 was stored already: the new one is stored after it, and SHOW Q2 ; and OPEN of a save file find the older one; UNDO ; twice takes back this statement and the one that made the older Q2, then type this one again'"$undo"
 taken_back "$q2ok"
 taken_back "$q2"
 clean "$q2ok"
@@ -98,7 +100,7 @@ clean 'Q3 <- select ( Grade > "5" && Cid == "10" ) Enrol ;'
 # leaves the older statements in the save file, which SAVE points out.
 q4='Q4 <- select (Name == "Ann" ) Students ;'
 run "$q4" "$q4"
-[[ "$(output | tail -n 2 | tr '\n' '|')" == "hint: commas, parentheses and operators are tokens of their own, with a blank on each side: write ( Name == \"Ann\" ) Students ;$undo|hint: the form is select ( a == \"1\" ) R, with a blank on each side of every parenthesis and comma$undo|" ]] ||
+[[ "$(output | tail -n 3 | tr '\n' '|')" == "hint: commas, parentheses and operators are tokens of their own, with a blank on each side: write Q4 <- select ( Name == \"Ann\" ) Students ;|hint: the form is select ( a == \"1\" ) R, with a blank on each side of every parenthesis and comma|hint: UNDO ; takes the statement back|" ]] ||
   fail "no hints for the glued parenthesis"
 clean 'CLOSE Q4 ;'
 hinted 'CLOSE Q33 ;' 'hint: no relation named Q33 is stored; the closest: Q3'

@@ -96,11 +96,11 @@ before_last_is "$prompt CLOSE Food ;^C" || fail "the dropped line does not read 
 # stops at that line, says so, and can be run again.
 for attempt in 1 2; do
   run 'show Food ;' 'show Food ;'
-  [[ "$(output)" == *$'Not a valid command or query.\nhint: command words are upper case: write SHOW, not show' ]] ||
+  [[ "$(output)" == *$'Not a valid command or query.\nhint: command words are upper case: write SHOW Food ;' ]] ||
     fail "lower-case show, $attempt: no message and hint"
   run 'OPEN replay ;' 'OPEN replay ;'
-  [[ "$(output | tail -n 4 | tr '\n' '|')" == "Not a valid command or query.|hint: command words are upper case: write SHOW, not show|  at line 2 of replay.txt|hint: the replay of replay.txt stopped at its line 2; 1 line after it was not replayed.|" ]] ||
-    fail "OPEN $attempt: not stopped at 'show Early ;' with its hints"
+  [[ "$(output | tail -n 4 | tr '\n' '|')" == "Not a valid command or query.|hint: command words are upper case: write SHOW Early ;|  at line 2 of replay.txt|hint: the replay of replay.txt stopped at its line 2; 1 line after it was not replayed.|" ]] ||
+    fail "OPEN $attempt: not stopped at 'show Early ;' with its hints: $(output | tail -n 4)"
 done
 type_line $'SHOW Ea\t;' 'SHOW Early ;'
 press C-c
@@ -129,25 +129,25 @@ press Enter
 # Each mistake gets its hint, on a line of its own after the statement's own messages; a
 # well-formed statement gets none.
 hint_cases=(
-  'show Food ;|hint: command words are upper case: write SHOW, not show'
-  'SHOW Food;|hint: the final ; is a token of its own, with a blank before it: ... Food ;'
-  'SHOW Food|hint: a statement is one line and ends with a ; of its own, after a blank: ... Food ;'
+  'show Food ;|hint: command words are upper case: write SHOW Food ;'
+  'SHOW Food;|hint: the final ; is a token of its own, with a blank before it: write SHOW Food ;'
+  'SHOW Food|hint: a statement is one line and ends with a ; of its own, after a blank: write SHOW Food ;'
   'quit ;|hint: quit is no statement here: EXIT ; leaves, as Ctrl-D does'
   'hlp ;|hint: hlp begins no statement: a statement begins with a command word (CREATE, INSERT, SHOW, SAVE, OPEN, CLOSE, EXIT ...) or reads NAME <- expression ; HELP ; shows them'
   'SHOW Fod ;|hint: no relation named Fod is stored; the closest: Food'
-  'Q1 <- ( Fod + Food ) ;|hint: no relation named Fod is stored; the closest: Food; UNDO ; takes the statement back'
-  'Q2 <- project ( Brekfast ) Food ;|hint: Food has no column Brekfast; the closest: Breakfast; UNDO ; takes the statement back'
-  'Q3 <- select ( Brekfast == "Waffles" ) Food ;|hint: Food has no column Brekfast; the closest: Breakfast; UNDO ; takes the statement back'
-  'Q3a <- project ( Sup ) Food ;|hint: Food has no column Sup; its columns: Breakfast, Lunch, Dinner; UNDO ; takes the statement back'
-  'Q4 <- select ( Breakfast == Waffles ) Food ;|hint: Waffles is neither a column nor a quoted value, so nothing was filtered from there on; write "Waffles"; UNDO ; takes the statement back'
-  'Q5 <- select ( Breakfast = "Waffles" ) Food ;|hint: = is no comparison operator, so it filtered nothing; write ==; UNDO ; takes the statement back'
-  'Q6 <- select ( Breakfast <> "Waffles" ) Food ;|hint: <> is no comparison operator, so it filtered nothing; write !=; UNDO ; takes the statement back'
-  'Q7 <- select ( Breakfast == "Waffles" and Dinner == "Ribs" ) Food ;|hint: and is no connective, so the condition ended before it; write &&; UNDO ; takes the statement back'
-  'Q8 <- select ( Lunch == "Caesar Salad" ) Food ;|hint: a value holds no blank: "Caesar Salad" are two tokens, so the value is Caesar and the condition ended at Salad"; UNDO ; takes the statement back'
-  'Q1 <- Food ;|hint: a relation named Q1 was stored already: the new one is stored after it, and SHOW Q1 ; and OPEN of a save file find the older one; store the new one under another name'
-  'Q9 <- Food + Food - Food ;|hint: - Food was not read: one operator is applied at each level; write Food + ( Food - Food ); UNDO ; takes the statement back'
-  'Q10 <- SELECT ( Breakfast == "Waffles" ) Food ;|hint: select, project and rename are lower case: write select, not SELECT; UNDO ; takes the statement back'
-  'Q11 <- project ( Breakfast ) ( select ( Breakfast == "Waffles" ) Food ) ;|hint: only NAME op operand is read after this (, so select was looked up as a relation name; store the inner result first (T <- select ... ;) and write its name here; UNDO ; takes the statement back'
+  'Q1 <- ( Fod + Food ) ;|hint: no relation named Fod is stored; the closest: Food hint: UNDO ; takes the statement back'
+  'Q2 <- project ( Brekfast ) Food ;|hint: Food has no column Brekfast; the closest: Breakfast hint: UNDO ; takes the statement back'
+  'Q3 <- select ( Brekfast == "Waffles" ) Food ;|hint: Food has no column Brekfast; the closest: Breakfast hint: UNDO ; takes the statement back'
+  'Q3a <- project ( Sup ) Food ;|hint: Food has no column Sup; its columns: Breakfast, Lunch, Dinner hint: UNDO ; takes the statement back'
+  'Q4 <- select ( Breakfast == Waffles ) Food ;|hint: Waffles is neither a column nor a quoted value, so nothing was filtered from there on; write Q4 <- select ( Breakfast == "Waffles" ) Food ; hint: UNDO ; takes the statement back'
+  'Q5 <- select ( Breakfast = "Waffles" ) Food ;|hint: = is no comparison operator, so it filtered nothing; write Q5 <- select ( Breakfast == "Waffles" ) Food ; hint: UNDO ; takes the statement back'
+  'Q6 <- select ( Breakfast <> "Waffles" ) Food ;|hint: <> is no comparison operator, so it filtered nothing; write Q6 <- select ( Breakfast != "Waffles" ) Food ; hint: UNDO ; takes the statement back'
+  'Q7 <- select ( Breakfast == "Waffles" and Dinner == "Ribs" ) Food ;|hint: and is no connective, so the condition ended before it; write Q7 <- select ( Breakfast == "Waffles" && Dinner == "Ribs" ) Food ; hint: UNDO ; takes the statement back'
+  'Q8 <- select ( Lunch == "Caesar Salad" ) Food ;|hint: a value holds no blank: "Caesar Salad" are two tokens, so the value is Caesar and the condition ended at Salad" hint: UNDO ; takes the statement back'
+  'Q1 <- Food ;|hint: a relation named Q1 was stored already: the new one is stored after it, and SHOW Q1 ; and OPEN of a save file find the older one; store the new one under another name hint: UNDO ; takes the statement back'
+  'Q9 <- Food + Food - Food ;|hint: - Food was not read: one operator is applied at each level; write Q9 <- Food + ( Food - Food ) ; hint: UNDO ; takes the statement back'
+  'Q10 <- SELECT ( Breakfast == "Waffles" ) Food ;|hint: select, project and rename are lower case: write Q10 <- select ( Breakfast == "Waffles" ) Food ; hint: UNDO ; takes the statement back'
+  'Q11 <- project ( Breakfast ) ( select ( Breakfast == "Waffles" ) Food ) ;|hint: only NAME op operand is read after this (, so select was looked up as a relation name; store the inner result first (T <- select ... ;) and use its name here hint: UNDO ; takes the statement back'
   'UPDATE Food SET ( Lunch = "Soup" ) ;|hint: UPDATE only checks its syntax: it changes no data'
   'DELETE FROM Food ;|hint: DELETE FROM only checks its syntax: it changes no data'
   'INSERT INTO Food VALUES FROM ( Tacos , "Soup" , "Pie" ) ;|hint: column Breakfast is VARCHAR(20): its values are written in double quotes, "Tacos"'
@@ -158,7 +158,8 @@ for case in "${hint_cases[@]}"; do
   run "${case%%|*}" "${case%%|*}"
   [[ "$(hint_shown)" == "${case#*|}" ]] || fail "no hint '${case#*|}' after '${case%%|*}'"
   output | awk 'length($0) > 120 { exit 1 }' || fail "a hint line is wider than the window"
-  [[ "$(output | grep -c '^hint: ')" -eq 1 ]] || fail "more hints than one after '${case%%|*}'"
+  [[ "$(output | grep '^hint: ' | grep -vc '^hint: UNDO')" -eq 1 ]] ||
+    fail "more hints than one after '${case%%|*}'"
 done
 for statement in 'SHOW Food ;' 'W1 <- select ( Breakfast == "Waffles" || Dinner != "Ribs" ) Food ;' \
   'W2 <- project ( Breakfast , Lunch ) Food ;' 'W3 <- Food + ( Food - Food ) ;' \
@@ -213,8 +214,15 @@ cancel 'P <- B * B ;' 0.2
 clear
 cancel 'SHOW M ;' 0.3
 clear
-# A chain of comparisons shows each intermediate result: a long display inside a selection.
+# A chain of comparisons shows a screenful of each intermediate result, and TRACE FULL ; all of
+# it: a long display inside a selection.
+run 'S <- select ( x >= "5" && x != "7" ) M ;' 'S <- select ( x >= "5" && x != "7" ) M ;'
+output | grep -q '^\.\.\. and [0-9]* tuples more; TRACE FULL ; shows every one$' ||
+  fail "the trace of a large selection is not cut to a screenful"
+run 'UNDO ;' 'UNDO ;'
+run 'TRACE FULL ;' 'TRACE FULL ;'
 cancel 'S <- select ( x >= "5" && x != "7" ) M ;' 0.3
+run 'TRACE ON ;' 'TRACE ON ;'
 clear
 cancel 'OPEN long ;' 0.5
 tm capture-pane -p | grep -q '^Cancelled: nothing of the statement was kept; the replay was stopped at line [0-9]* of long.txt.$' ||

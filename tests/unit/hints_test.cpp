@@ -58,7 +58,16 @@ const Case kCases[] = {
     {notice::TargetExists{"X", /*olderJustMade=*/true},
      "hint: a relation named X was stored already: the new one is stored after it, and SHOW X ; "
      "and OPEN of a save file find the older one; UNDO ; twice takes back this statement and the "
-     "one that made the older X, then write this one again"},
+     "one that made the older X, then type this one again"},
+    {notice::TargetExists{"X", /*olderJustMade=*/true, /*inReplay=*/true},
+     "hint: a relation named X was stored already: the new one is stored after it, and SHOW X ; "
+     "and OPEN of a save file find the older one; UNDO ; takes back the whole OPEN"},
+    {notice::ConditionTooShort{""},
+     "hint: the condition is empty, so every tuple was kept from there on; a comparison reads "
+     "a == \"1\""},
+    {notice::ConditionTooShort{"a =="},
+     "hint: \"a ==\" is too short for a comparison, so every tuple was kept from there on; a "
+     "comparison reads a == \"1\""},
     {notice::TokensLeftOver{"R + S", "- T", "R +", "S"},
      "hint: - T was not read: one operator is applied at each level; write R + ( S - T )"},
     {notice::TokensLeftOver{"R + ( S - T )", "* U", "", ""},
@@ -67,7 +76,7 @@ const Case kCases[] = {
      "hint: S was not read: the expression ends after its right operand"},
     {notice::AlgebraWordAsRelation{"select"},
      "hint: only NAME op operand is read after this (, so select was looked up as a relation "
-     "name; store the inner result first (T <- select ... ;) and write its name here"},
+     "name; store the inner result first (T <- select ... ;) and use its name here"},
     {notice::NoDataChanged{"DELETE FROM"},
      "hint: DELETE FROM only checks its syntax: it changes no data"},
     {notice::InsertType{"\"5\"", "Age", "INTEGER"},
@@ -99,7 +108,8 @@ const Case kCases[] = {
      "comma"},
     {notice::NotUnionCompatible{"union", "S", "T", {"Sid", "Name"}, {"Id", "Name"}},
      "hint: the columns differ: S has Sid, Name and T has Id, Name; a union needs the same "
-     "column names in the same order: write rename ( Sid , Name ) T in its place"},
+     "column names in the same order: store T <- rename ( Sid , Name ) T ; first and use T in its "
+     "place"},
     {notice::NotUnionCompatible{"diff", "S", "U", {"Sid", "Name"}, {"Sid"}},
      "hint: the columns differ: S has Sid, Name and U has Sid; a difference needs the same "
      "column names in the same order"},
@@ -146,18 +156,32 @@ TEST(HintsTest, EachCauseNamesItsFix) {
   for (const Case& c : kCases) EXPECT_EQ(hintText(c.notice), c.hint);
 }
 
-// Of a statement that was kept, a hint that calls it a mistake says how to take it back; one
-// not kept, or a hint that calls nothing a mistake, says nothing of UNDO.
-TEST(HintsTest, AKeptMistakeEndsWithHowToTakeItBack) {
-  const std::string undo = "; UNDO ; takes the statement back";
-  Notice mistake = notice::UnknownOperator{"="};
-  EXPECT_EQ(hintText(mistake, /*kept=*/true),
-            "hint: = is no comparison operator, so it filtered nothing; write ==" + undo);
-  EXPECT_EQ(hintText(mistake, /*kept=*/false).find("UNDO"), std::string::npos);
-  for (const Notice& none :
-       {Notice(notice::NoDataChanged{"UPDATE"}), Notice(notice::TargetExists{"X"}),
-        Notice(notice::ReplayStopped{"a.txt", 1, 1})})
-    EXPECT_EQ(hintText(none, /*kept=*/true), hintText(none)) << hintText(none);
+// Given the statement as typed, a fix is the whole statement mended, every place it changes, its
+// tokens joined by single blanks; a statement that lacks what the notice names keeps the part.
+TEST(HintsTest, AFixGivenItsLineIsTheWholeStatementMended) {
+  struct Mended {
+    Notice notice;
+    std::string_view line, hint;
+  };
+  const Mended cases[] = {
+      {notice::CommandWordCase{"show", "SHOW"}, "show  Food ;",
+       "hint: command words are upper case: write SHOW Food ;"},
+      {notice::UnknownOperator{"="}, "X <- select ( a = \"1\" || b = \"2\" ) R ;",
+       "hint: = is no comparison operator, so it filtered nothing; write X <- select ( a == \"1\" "
+       "|| b == \"2\" ) R ;"},
+      {notice::UnquotedOperand{"'Oslo'"}, "X <- select ( City == 'Oslo' ) S ;",
+       "hint: 'Oslo' is neither a column nor a quoted value, so nothing was filtered from there "
+       "on; write X <- select ( City == \"Oslo\" ) S ;"},
+      {notice::GluedTokens{"( 1 ,\"Ann\" ) ;", "( 1 , \"Ann\" ) ;"},
+       "INSERT INTO S VALUES FROM ( 1 ,\"Ann\" ) ;",
+       "hint: commas, parentheses and operators are tokens of their own, with a blank on each "
+       "side: write INSERT INTO S VALUES FROM ( 1 , \"Ann\" ) ;"},
+      {notice::TokensLeftOver{"R + S", "- T", "R +", "S"}, "X <- R + S - T ;",
+       "hint: - T was not read: one operator is applied at each level; write X <- R + ( S - T ) ;"},
+      {notice::UnknownOperator{"="}, "X <- R ;",
+       "hint: = is no comparison operator, so it filtered nothing; write =="},
+  };
+  for (const Mended& c : cases) EXPECT_EQ(hintText(c.notice, c.line), c.hint) << c.line;
 }
 
 TEST(HintsTest, EveryCauseHasAHintOfOneLine) {
