@@ -76,7 +76,7 @@ std::string mended(std::string_view line, const Mend& mend) {
   std::vector<std::string_view> run = tokensOf(mend.from);
   std::vector<std::size_t> places = placesOf(run, tokens);
   if (places.empty()) return {};
-  if (mend.where == Where::kFirst) places.resize(1);
+  if (mend.where == Where::kFirst) places.erase(places.begin() + 1, places.end());
   if (mend.where == Where::kLast) places.erase(places.begin(), places.end() - 1);
   std::string text;
   auto place = places.begin();
