@@ -50,6 +50,12 @@ inline std::string hintsLeftOut(std::size_t lines) {
 // TIMER ON ; after a statement that showed a display through the pager.
 inline constexpr std::string_view kPagerLeftOut = ", the display through the pager left out";
 
+// A line typed while another run holds the history's lock, on standard error.
+inline std::string historyLocked(std::string_view path) {
+  return "relsh: another run holds " + std::string(path) +
+         ".lock: the lines typed are not kept in the history while it does.\n";
+}
+
 // UNDO ;
 inline std::string takenBack(std::string_view line) {
   return "Taken back: " + std::string(line) + "\n";

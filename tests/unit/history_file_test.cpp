@@ -39,8 +39,8 @@ TEST(HistoryFileTest, KeepsLinesForTheNextRun) {
   HistoryFile history(path);
   EXPECT_TRUE(history.lines().empty());
   for (std::string line : {"SHOW Food ;", "SHOW Food ;", "", "HELP ;", "SHOW Food ;"})
-    EXPECT_TRUE(history.add(line));
-  EXPECT_TRUE(history.add(std::string(HistoryFile::kLongest + 1, 'x')));
+    EXPECT_EQ(history.add(line), HistoryFile::Added::kDone);
+  EXPECT_EQ(history.add(std::string(HistoryFile::kLongest + 1, 'x')), HistoryFile::Added::kDone);
   EXPECT_EQ(HistoryFile(path).lines(),
             (std::vector<std::string>{"SHOW Food ;", "HELP ;", "SHOW Food ;"}));
   struct stat status;
@@ -63,7 +63,7 @@ TEST(HistoryFileTest, KeepsTheNewestAndMendsTheMode) {
   std::vector<std::string> lines = history.lines();
   ASSERT_EQ(lines.size(), HistoryFile::kKept);
   EXPECT_EQ(lines.front(), "line 10");
-  ASSERT_TRUE(history.add("newest"));
+  ASSERT_EQ(history.add("newest"), HistoryFile::Added::kDone);
   lines = history.lines();
   ASSERT_EQ(lines.size(), HistoryFile::kKept);
   EXPECT_EQ(lines.front(), "line 11");
@@ -85,7 +85,7 @@ TEST(HistoryFileTest, TwoRunsAtOnceLoseNothing) {
     if (child == 0) {
       HistoryFile history(path);
       bool all = true;
-      for (int k = 0; k < kEach; ++k) all = history.add(lineOf(run, k)) && all;
+      for (int k = 0; k < kEach; ++k) all = history.add(lineOf(run, k)) == HistoryFile::Added::kDone && all;
       ::_exit(all ? 0 : 1);
     }
     children.push_back(child);
@@ -110,7 +110,7 @@ TEST(HistoryFileTest, AFileThatCannotBeWrittenIsLeftAsItWas) {
   ScratchDirectory scratch;
   std::string path = (scratch.path() / "history").string();
   ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
-  EXPECT_FALSE(HistoryFile(path).add("SHOW Food ;"));
+  EXPECT_EQ(HistoryFile(path).add("SHOW Food ;"), HistoryFile::Added::kFailed);
   EXPECT_TRUE(HistoryFile(path).lines().empty());
   struct stat status;
   ASSERT_EQ(::lstat(path.c_str(), &status), 0);
