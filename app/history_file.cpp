@@ -120,7 +120,7 @@ std::string tailOf(int fd, std::size_t most) {
 }
 
 struct FileEnd {
-  std::string newest;      // the newest line, when it is short enough to be kept
+  std::string newest;       // the newest line, when it is short enough to be kept
   bool unfinished = false;  // the last line has no line feed
 };
 

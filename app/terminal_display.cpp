@@ -64,8 +64,10 @@ class Pager {
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     ::close(ends[0]);
-    if (started) input_ = ends[1];
-    else ::close(ends[1]);
+    if (started)
+      input_ = ends[1];
+    else
+      ::close(ends[1]);
   }
   // Closed however the display ends, a cancelled one too: the pager then shows what it got.
   ~Pager() { finish(); }

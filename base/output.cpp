@@ -31,15 +31,16 @@ std::size_t Output::writeOut(std::string_view text, bool ended) {
   }
   std::array<char, 4096> staged;
   std::size_t count = 0;
-  std::size_t kept = visible_controls::write(text, *controlsShown_, ended, [&](std::string_view piece) {
-    if (piece.size() > staged.size() - count) {
-      writeBytes(std::string_view(staged.data(), count));
-      count = 0;
-    }
-    if (piece.size() > staged.size()) return writeBytes(piece);
-    std::copy(piece.begin(), piece.end(), staged.begin() + static_cast<std::ptrdiff_t>(count));
-    count += piece.size();
-  });
+  std::size_t kept =
+      visible_controls::write(text, *controlsShown_, ended, [&](std::string_view piece) {
+        if (piece.size() > staged.size() - count) {
+          writeBytes(std::string_view(staged.data(), count));
+          count = 0;
+        }
+        if (piece.size() > staged.size()) return writeBytes(piece);
+        std::copy(piece.begin(), piece.end(), staged.begin() + static_cast<std::ptrdiff_t>(count));
+        count += piece.size();
+      });
   writeBytes(std::string_view(staged.data(), count));
   return kept;
 }

@@ -5,8 +5,8 @@
 #include <cassert>
 #include <charconv>
 #include <concepts>
-#include <string>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "base/visible_controls.h"

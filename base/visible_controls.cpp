@@ -10,8 +10,12 @@ bool continuation(unsigned char c) { return c >= 0x80 && c <= 0xBF; }
 // when it is not; text.size() + 1 when it would be, were it not cut short by the end.
 std::size_t characterLength(std::string_view text) {
   auto lead = static_cast<unsigned char>(text[0]);
-  std::size_t length = lead < 0x80 ? 1 : lead < 0xC2 ? 0 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3
-                                       : lead < 0xF5 ? 4 : 0;
+  std::size_t length = lead < 0x80   ? 1
+                       : lead < 0xC2 ? 0
+                       : lead < 0xE0 ? 2
+                       : lead < 0xF0 ? 3
+                       : lead < 0xF5 ? 4
+                                     : 0;
   // The second byte's range, narrower after E0, ED, F0 and F4 (no overlong form, surrogate or
   // code point past U+10FFFF).
   unsigned char low = lead == 0xE0 ? 0xA0 : lead == 0xF0 ? 0x90 : 0x80;
@@ -59,8 +63,7 @@ Control controlAt(std::string_view text, Encoding encoding, bool ended) {
   if (c == '\n' || (c == '\r' && text.size() > 1 && text[1] == '\n')) return Control{};
   if (c < 0x20 || c == 0x7F) return caret(c);
   if (c < 0x80) return Control{};
-  if (encoding == Encoding::kBytes)
-    return c <= 0x9F ? hexadecimal(1, "<", c) : Control{};
+  if (encoding == Encoding::kBytes) return c <= 0x9F ? hexadecimal(1, "<", c) : Control{};
   std::size_t length = characterLength(text);
   if (length > text.size()) {
     if (!ended) return undecided;

@@ -28,7 +28,7 @@ std::size_t write(std::string_view text, Encoding encoding, bool ended, Write wr
 
 // The visible form of the control at the start of `text`, if it starts with one.
 struct Control {
-  std::size_t bytes = 0;  // 0: no control starts it (the bytes of a character); see `undecided`
+  std::size_t bytes = 0;   // 0: no control starts it (the bytes of a character); see `undecided`
   bool undecided = false;  // what follows the text decides, and none does yet (not `ended`)
   std::size_t plain = 1;   // with no control: the bytes of the character it starts with
   char form[9] = {};

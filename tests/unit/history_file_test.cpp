@@ -85,7 +85,8 @@ TEST(HistoryFileTest, TwoRunsAtOnceLoseNothing) {
     if (child == 0) {
       HistoryFile history(path);
       bool all = true;
-      for (int k = 0; k < kEach; ++k) all = history.add(lineOf(run, k)) == HistoryFile::Added::kDone && all;
+      for (int k = 0; k < kEach; ++k)
+        all = history.add(lineOf(run, k)) == HistoryFile::Added::kDone && all;
       ::_exit(all ? 0 : 1);
     }
     children.push_back(child);
