@@ -2,8 +2,10 @@
 file should be; a lock another run holds for good; the largest history it keeps; what a write
 killed partway left beside it."""
 
+import contextlib
 import fcntl
 import os
+import signal
 import stat
 import time
 
@@ -16,6 +18,21 @@ def said(terminal, line, limit=120):
     """What the program answers to a line typed, within `limit` seconds."""
     os.write(terminal.fd, line + b"\n")
     return terminal.answer(limit)
+
+
+def closed(terminal):
+    """Ends the run as Terminal.close() does, or kills it when it does not end within seconds:
+    a run stuck on the lock would never read its EXIT."""
+    with contextlib.suppress(OSError):
+        os.write(terminal.fd, b"EXIT ;\nEXIT ;\n")
+    for _ in range(200):
+        if os.waitpid(terminal.pid, os.WNOHANG)[0]:
+            break
+        time.sleep(0.05)
+    else:
+        os.kill(terminal.pid, signal.SIGKILL)
+        os.waitpid(terminal.pid, 0)
+    os.close(terminal.fd)
 
 
 def standing(path):
@@ -56,13 +73,13 @@ def places(directory):
 def _():
     with scratch() as directory:
         for name, path in places(directory):
-            before = {p: standing(p) for p in os.listdir(directory)}
+            before = {p: standing(os.path.join(directory, p)) for p in os.listdir(directory)}
             terminal = Terminal(directory, {"RELSH_HISTORY": path})
             try:
                 shown = said(terminal, b"SHOW Food ;") + said(terminal, b"HELP ;")
             finally:
-                terminal.close()
-            after = {p: standing(p) for p in os.listdir(directory)}
+                closed(terminal)
+            after = {p: standing(os.path.join(directory, p)) for p in os.listdir(directory)}
             if after != before or b"relsh:" in shown:
                 changed = {p: (before.get(p), after.get(p)) for p in set(before) | set(after)
                            if before.get(p) != after.get(p)}
@@ -85,7 +102,7 @@ def _():
                 second = said(terminal, b"SHOW MoarFood ;", limit=20)
                 again = time.monotonic() - start
             finally:
-                terminal.close()
+                closed(terminal)
             if waited > 5 or again > 1 or LOCKED not in first or LOCKED in second:
                 raise CaseFailure(f"{waited:.1f} s, then {again:.1f} s: {first[-300:]!r}, "
                                   f"{second[-200:]!r}")
@@ -96,14 +113,14 @@ def _():
                 os.write(terminal.fd, b"\x03")
                 stopped = terminal.answer(limit=20)
             finally:
-                terminal.close()
+                closed(terminal)
             if b"^C" not in stopped or b"Breakfast" in stopped:
                 raise CaseFailure(f"Ctrl-C in the wait: {stopped[-300:]!r}")
         terminal = Terminal(directory, {"RELSH_HISTORY": history})
         try:
             said(terminal, b"HELP ;")
         finally:
-            terminal.close()
+            closed(terminal)
         with open(history, "rb") as file:
             if not file.read().startswith(b"HELP ;\n"):
                 raise CaseFailure("the line typed once the lock was free was not kept")
@@ -129,7 +146,7 @@ def _():
                 status = os.stat(history)
                 looks.append((status.st_ino, status.st_size))
         finally:
-            terminal.close()
+            closed(terminal)
         limit = 10 if SANITIZED else 2
         grown = [b - a for (_, a), (_, b) in zip(looks, looks[1:])]
         if loaded > limit or max(seconds[1:]) > limit / 4 or looks[1][0] != looks[0][0] \
@@ -155,7 +172,7 @@ def _():
         with open(live, "rb") as writing:
             fcntl.flock(writing, fcntl.LOCK_EX)
             terminal = Terminal(directory, {"RELSH_HISTORY": history})
-            terminal.close()
+            closed(terminal)
             there = [os.path.exists(p) for p in (history, left, live)]
         if there != [True, False, True]:
             raise CaseFailure(f"the history, the left and the live file there: {there!r}")
