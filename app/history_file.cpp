@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -120,6 +121,7 @@ std::string tailOf(int fd, std::size_t most) {
 }
 
 struct FileEnd {
+  off_t size = 0;
   std::string newest;       // the newest line, when it is short enough to be kept
   bool unfinished = false;  // the last line has no line feed
 };
@@ -131,6 +133,7 @@ FileEnd endOf(int fd) {
   off_t from = status.st_size > kMost ? status.st_size - kMost : 0;
   std::string tail = bytesOf(fd, from, status.st_size);
   FileEnd end;
+  end.size = status.st_size;
   end.unfinished = !tail.empty() && !tail.ends_with('\n');
   if (tail.empty() || end.unfinished) return end;
   tail.pop_back();
@@ -162,14 +165,22 @@ std::vector<std::string> keptLines(std::string_view text) {
   return lines;
 }
 
-// The newest kKept - 1 lines of the file and `line` after them, when the file holds more than
-// that many; the file is then replaced whole. False when it could not be.
-bool trimmed(const std::string& path, std::string_view line, bool& replaced) {
+std::size_t lineCount(std::string_view text) {
+  return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+// More lines than are kept by a tenth, or more bytes than are read: the file is to be trimmed.
+bool overgrown(off_t size, std::size_t lines) {
+  return static_cast<std::size_t>(size) > kLargest ||
+         lines > HistoryFile::kKept + HistoryFile::kKept / 10;
+}
+
+// Replaces the file whole by its newest kKept - 1 lines and `line` after them.
+bool trim(const std::string& path, std::string_view line) {
   std::vector<std::string> lines = keptLines(contents(path));
-  replaced = lines.size() >= HistoryFile::kKept;
-  if (!replaced) return true;
   AtomicFile file(path);
-  for (std::size_t k = lines.size() - HistoryFile::kKept + 1; k < lines.size(); ++k) {
+  std::size_t from = lines.size() < HistoryFile::kKept ? 0 : lines.size() - HistoryFile::kKept + 1;
+  for (std::size_t k = from; k < lines.size(); ++k) {
     file.write(lines[k]);
     file.write("\n");
   }
@@ -226,7 +237,11 @@ std::optional<HistoryFile> HistoryFile::at(std::string path) {
   return HistoryFile(std::move(path));
 }
 
-std::vector<std::string> HistoryFile::lines() const { return keptLines(contents(path_)); }
+std::vector<std::string> HistoryFile::lines() {
+  std::string text = contents(path_);
+  linesRead_ = lineCount(text);
+  return keptLines(text);
+}
 
 HistoryFile::Added HistoryFile::add(std::string_view line) {
   if (line.empty() || line.size() > kLongest || line.find('\n') != std::string_view::npos)
@@ -255,9 +270,9 @@ HistoryFile::Added HistoryFile::append(int fd, std::string_view line) {
   if (!end.unfinished && end.newest == line) return Added::kDone;
   if (!trimChecked_) {
     trimChecked_ = true;
-    bool replaced = false;
-    if (!trimmed(path_, line, replaced)) return Added::kFailed;
-    if (replaced) return Added::kDone;
+    // The count of the lines read at the start spares reading the file again.
+    std::size_t lines = linesRead_ ? *linesRead_ : lineCount(contents(path_));
+    if (overgrown(end.size, lines)) return trim(path_, line) ? Added::kDone : Added::kFailed;
   }
   // A line cut short by a write that was killed partway ends before this one begins.
   std::string text = end.unfinished ? "\n" : "";

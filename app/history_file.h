@@ -34,7 +34,7 @@ class HistoryFile {
 
   const std::string& path() const { return path_; }
   // The lines kept, oldest first; none when there is no file or it cannot be read.
-  std::vector<std::string> lines() const;
+  std::vector<std::string> lines();
 
   enum class Added {
     kDone,         // added, or not to be kept (the newest already, too long, empty)
@@ -45,13 +45,15 @@ class HistoryFile {
   // Adds `line` as the newest unless it is the newest already or is too long. Another run may
   // add at the same time: each adds under a lock, so that neither loses the other's lines. A
   // line is appended; only the run's first line may rewrite the file whole, to drop the oldest
-  // past kKept. After a wait in vain the run's next lines do not wait, until the lock is free.
+  // once the file holds a tenth more than kKept. After a wait in vain the run's next lines do not
+  // wait, until the lock is free.
   Added add(std::string_view line);
 
  private:
   Added append(int fd, std::string_view line);
 
   std::string path_;
+  std::optional<std::size_t> linesRead_;  // by lines(), the lines the file held
   bool trimChecked_ = false;
   bool waitForLock_ = true;
 };

@@ -126,7 +126,24 @@ def _():
                 raise CaseFailure("the line typed once the lock was free was not kept")
 
 
-@case("the largest history loads at once, is trimmed once a run, and Enter appends a line")
+def enter_each(history, lines):
+    """Runs the lines at a terminal: the seconds it took to start, and for each line the seconds
+    it took and the (inode, size) of the history after it."""
+    start = time.monotonic()
+    terminal = Terminal(os.path.dirname(history), {"RELSH_HISTORY": history})
+    try:
+        started, taken = time.monotonic() - start, []
+        for line in lines:
+            start = time.monotonic()
+            said(terminal, line)
+            status = os.stat(history)
+            taken.append((time.monotonic() - start, status.st_ino, status.st_size))
+    finally:
+        closed(terminal)
+    return started, taken
+
+
+@case("the largest history loads at once, and Enter appends a line to it")
 def _():
     with scratch() as directory:
         history = os.path.join(directory, "history")
@@ -134,30 +151,32 @@ def _():
         with open(history, "wb") as file:
             for k in range(2000):
                 file.write(b"SHOW Food ; %05d " % k + b"x" * (longest - 18) + b"\n")
-        start = time.monotonic()
-        terminal = Terminal(directory, {"RELSH_HISTORY": history})
-        try:
-            loaded = time.monotonic() - start
-            seconds, looks = [], []
-            for line in (b"SHOW Food ;", b"HELP ;", b"SHOW MoarFood ;"):
-                start = time.monotonic()
-                said(terminal, line)
-                seconds.append(time.monotonic() - start)
-                status = os.stat(history)
-                looks.append((status.st_ino, status.st_size))
-        finally:
-            closed(terminal)
+        size = os.stat(history).st_size
+        lines = [b"SHOW Food ;", b"HELP ;", b"SHOW MoarFood ;"]
+        started, taken = enter_each(history, lines)
         limit = 10 if SANITIZED else 2
-        grown = [b - a for (_, a), (_, b) in zip(looks, looks[1:])]
-        if loaded > limit or max(seconds[1:]) > limit / 4 or looks[1][0] != looks[0][0] \
-                or looks[2][0] != looks[0][0] or grown != [len(b"HELP ;\n"), len(b"SHOW MoarFood ;\n")]:
-            raise CaseFailure(f"loaded in {loaded:.2f} s; lines took {seconds!r}; the file "
-                              f"(inode, size) after each {looks!r}")
+        sizes = [size + sum(len(line) + 1 for line in lines[:k + 1]) for k in range(3)]
+        if started > limit or max(seconds for seconds, _, _ in taken) > limit / 4 or \
+                [s for _, _, s in taken] != sizes or len({i for _, i, _ in taken}) != 1:
+            raise CaseFailure(f"started in {started:.2f} s; each line's seconds, inode and size "
+                              f"after it: {taken!r}, not sizes {sizes!r}")
+
+
+@case("a history grown past what is kept is rewritten once a run, at its first line")
+def _():
+    with scratch() as directory:
+        history = os.path.join(directory, "history")
+        with open(history, "wb") as file:
+            file.write(b"".join(b"SHOW Food ; %05d\n" % k for k in range(2300)))
+        _, taken = enter_each(history, [b"HELP ;", b"SHOW MoarFood ;"])
         with open(history, "rb") as file:
             kept = file.read()
-        # Then the EXIT that ended the run.
-        if not kept.startswith(b"SHOW Food ; 00001 ") or kept.count(b"\n") != 2003:
-            raise CaseFailure("the trimmed history does not hold the newest 2000 lines")
+        # The newest 1999 before the run's first line, the second line, then the EXIT that ended
+        # the run.
+        if not kept.startswith(b"SHOW Food ; 00301\n") or kept.count(b"\n") != 2002 or \
+                taken[0][1] != taken[1][1]:
+            raise CaseFailure(f"the history begins {kept[:40]!r}, holds {len(kept.splitlines())} "
+                              f"lines; inodes after each line {[i for _, i, _ in taken]!r}")
 
 
 @case("what a killed write left beside the history goes at the next start; a live write's "
