@@ -176,8 +176,11 @@ TerminalInput::TerminalInput(const DBEngine& engine, std::string_view prompt,
 
 TerminalInput::~TerminalInput() {
   out().setEager(false);
-  useStatementModes(false);
-  el_end(editor_);  // puts the terminal's modes back
+  // The editor would put the terminal's modes back discarding what was typed after the last
+  // line, which is the shell's: told that it edits no more, it leaves them to us.
+  el_set(editor_, EL_EDITMODE, 0);
+  el_end(editor_);
+  if (haveModesAtStart) tcsetattr(STDIN_FILENO, TCSADRAIN, &modesAtStart);
   sigaction(SIGINT, &interruptAtStart, nullptr);
 }
 

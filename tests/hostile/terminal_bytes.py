@@ -1,16 +1,19 @@
 """What a file's bytes and a person's keys do at a terminal: control characters in values and
 names are shown, never obeyed, in every display mode, in hints and in HELP, while a piped run
 passes every byte on as it stands; the pager's commands run with the signals at their defaults;
-a Ctrl-D typed while a statement runs is read as soon as it ends."""
+keys typed ahead are read as they were typed, a Ctrl-D while a statement runs and what follows
+EXIT too."""
 
 import fcntl
 import os
+import pty
 import select
+import shlex
 import struct
 import termios
 import time
 
-from hostile import CaseFailure, Terminal, case, finish, run, scratch
+from hostile import PROGRAM, CaseFailure, Terminal, case, finish, run, scratch
 
 # A title set, the clipboard filled through OSC 52, the screen cleared, a bell, a DEL, and CSI
 # as a C1 control (U+009B in UTF-8) and as a byte of its own.
@@ -147,6 +150,28 @@ def _():
             leaves_within(terminal, 20)
         finally:
             terminal.close()
+
+
+@case("what is typed after EXIT ; reaches the program the shell runs next")
+def _():
+    with scratch() as directory:
+        pid, fd = pty.fork()
+        if pid == 0:
+            os.chdir(directory)
+            command = shlex.quote(PROGRAM) + "; head -c 5; echo ' read by head'"
+            os.execve("/bin/sh", ["sh", "-c", command], {**os.environ, "HOME": directory})
+        terminal = Terminal.__new__(Terminal)  # the shell's terminal, read as a run's is
+        terminal.pid, terminal.fd = pid, fd
+        terminal.answer()
+        os.write(fd, b"EXIT ;\nnext\n")
+        try:
+            shown = leaves_within(terminal, 20)
+        finally:
+            os.kill(pid, 9)
+            os.waitpid(pid, 0)
+            os.close(fd)
+        if b"next read by head" not in shown.replace(b"\r", b"").replace(b"\n", b""):
+            raise CaseFailure(f"the keys typed ahead were lost: {shown[-200:]!r}")
 
 
 finish()
