@@ -44,13 +44,28 @@ bool makeDirectories(const std::string& path) {
   return true;
 }
 
-// A regular file stands at `path`, links followed, or nothing at all does: a link that leads
-// nowhere is not nothing, since creating the file through it would make one elsewhere.
-bool regularOrNothing(const std::string& path) {
+// What stands where the history is kept.
+enum class Place { kNothing, kFile, kLinkToFile, kOther };
+
+// A link that leads nowhere is not nothing: creating the file through it would make one
+// elsewhere.
+Place placeOf(const std::string& path) {
   struct stat status;
-  if (::lstat(path.c_str(), &status) != 0) return errno == ENOENT;
-  if (S_ISLNK(status.st_mode) && ::stat(path.c_str(), &status) != 0) return false;
-  return S_ISREG(status.st_mode);
+  if (::lstat(path.c_str(), &status) != 0) return errno == ENOENT ? Place::kNothing : Place::kOther;
+  if (S_ISREG(status.st_mode)) return Place::kFile;
+  if (S_ISLNK(status.st_mode) && ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode))
+    return Place::kLinkToFile;
+  return Place::kOther;
+}
+
+bool regularOrNothing(const std::string& path) { return placeOf(path) != Place::kOther; }
+
+// How to open for writing what was seen at the place, so that no other kind of thing takes its
+// place meanwhile: a file is made only where there was none, a link followed only where one
+// to a file was.
+int writingFlags(Place place) {
+  if (place == Place::kLinkToFile) return 0;
+  return O_NOFOLLOW | (place == Place::kNothing ? O_CREAT : 0);
 }
 
 int openRegular(const std::string& path, int flags) {
@@ -246,7 +261,8 @@ std::vector<std::string> HistoryFile::lines() {
 HistoryFile::Added HistoryFile::add(std::string_view line) {
   if (line.empty() || line.size() > kLongest || line.find('\n') != std::string_view::npos)
     return Added::kDone;
-  if (!regularOrNothing(path_) || !makeDirectories(path_)) return Added::kFailed;
+  Place place = placeOf(path_);
+  if (place == Place::kOther || !makeDirectories(path_)) return Added::kFailed;
   HistoryLock lock(path_, waitForLock_ ? kLockWaitMilliseconds : 0);
   Added refusal = lock.refusal();
   if (refusal == Added::kLocked || refusal == Added::kInterrupted) {
@@ -257,7 +273,7 @@ HistoryFile::Added HistoryFile::add(std::string_view line) {
   waitForLock_ = true;
   if (refusal != Added::kDone) return refusal;
   // Only a regular file is written, and made the owner's alone first.
-  int fd = openRegular(path_, O_RDWR | O_APPEND | O_CREAT);
+  int fd = openRegular(path_, O_RDWR | O_APPEND | writingFlags(place));
   if (fd < 0) return Added::kFailed;
   ::fchmod(fd, 0600);
   Added added = append(fd, line);

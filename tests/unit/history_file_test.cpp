@@ -169,4 +169,29 @@ TEST(HistoryFileTest, WhatIsNoRegularFileIsNoHistory) {
   EXPECT_TRUE(HistoryFile::at((scratch.path() / "new").string()));
 }
 
+// A history kept elsewhere through a link: lines go to the file it leads to, trimmed or not,
+// and the link stays a link.
+TEST(HistoryFileTest, ALinkToAFileLeadsToIt) {
+  ScratchDirectory scratch;
+  std::string file = (scratch.path() / "kept").string();
+  std::string link = (scratch.path() / "history").string();
+  ASSERT_EQ(::symlink(file.c_str(), link.c_str()), 0);
+  {
+    std::ofstream overgrown(file);
+    for (std::size_t k = 0; k < 2 * HistoryFile::kKept; ++k) overgrown << "line " << k << '\n';
+  }
+  std::optional<HistoryFile> history = HistoryFile::at(link);
+  ASSERT_TRUE(history);
+  EXPECT_EQ(history->lines().size(), HistoryFile::kKept);
+  for (std::string line : {"trimmed", "appended"})
+    EXPECT_EQ(history->add(line), HistoryFile::Added::kDone);
+  std::vector<std::string> lines = HistoryFile(file).lines();
+  ASSERT_EQ(lines.size(), HistoryFile::kKept);
+  EXPECT_EQ(lines.front(), "line " + std::to_string(HistoryFile::kKept + 2));
+  EXPECT_EQ(lines.back(), "appended");
+  struct stat status;
+  ASSERT_EQ(::lstat(link.c_str(), &status), 0);
+  EXPECT_TRUE(S_ISLNK(status.st_mode));
+}
+
 }  // namespace
