@@ -13,7 +13,6 @@
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
-#include <limits>
 #include <new>
 
 #include "app/completion.h"
@@ -222,7 +221,7 @@ bool TerminalInput::remember() {
   if (!historyFile_) return true;
   cancellation::requested = 0;  // only a Ctrl-C pressed from now on ends the wait for the lock
   HistoryFile::Added added = historyFile_->add(line_);
-  if (added == HistoryFile::Added::kInterrupted) out() << "^C\n";
+  if (added == HistoryFile::Added::kInterrupted) out() << terminal_messages::kInterruptShown;
   if (added == HistoryFile::Added::kLocked || added == HistoryFile::Added::kInterrupted) {
     out().flush();
     std::fputs(terminal_messages::historyLocked(historyFile_->path()).c_str(), stderr);

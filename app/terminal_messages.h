@@ -13,6 +13,8 @@ namespace terminal_messages {
 inline constexpr std::string_view kBanner =
     "Type HELP ; for the statements and the stored relations; EXIT ; or Ctrl-D leaves.\n";
 
+// Ctrl-C while a statement runs, on a line of its own: the terminal does not echo it then.
+inline constexpr std::string_view kInterruptShown = "^C\n";
 inline constexpr std::string_view kCancelled = "Cancelled: nothing of the statement was kept.\n";
 // A cancelled OPEN: where its replay, the innermost, was stopped.
 inline std::string cancelledReplay(std::string_view file, std::size_t line) {
