@@ -79,6 +79,10 @@ Control controlAt(std::string_view text, Encoding encoding, bool ended) {
 
 bool present(std::string_view text, Encoding encoding) {
   for (std::size_t at = 0; at < text.size();) {
+    if (plainByte(text[at])) {
+      ++at;
+      continue;
+    }
     Control control = controlAt(text.substr(at), encoding, /*ended=*/true);
     if (control.bytes > 0) return true;
     at += control.plain;

@@ -36,6 +36,9 @@ struct Control {
 };
 Control controlAt(std::string_view text, Encoding encoding, bool ended);
 
+// A byte that stands for itself wherever it is: printable ASCII and the line feed.
+inline bool plainByte(char c) { return (c >= 0x20 && c < 0x7F) || c == '\n'; }
+
 }  // namespace visible_controls
 
 template <typename Write>
@@ -43,6 +46,10 @@ std::size_t visible_controls::write(std::string_view text, Encoding encoding, bo
                                     Write write) {
   std::size_t start = 0, at = 0;
   while (at < text.size()) {
+    if (plainByte(text[at])) {
+      ++at;
+      continue;
+    }
     Control control = controlAt(text.substr(at), encoding, ended);
     if (control.undecided) break;
     if (control.bytes == 0) {
