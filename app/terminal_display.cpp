@@ -20,13 +20,17 @@
 
 namespace {
 
-bool utf8Environment() {
+// The encoding the locale of the environment names: "UTF-8", "ANSI_X3.4-1968" for C and
+// POSIX, which name none, "ISO-8859-1" and the like; empty when it names no locale there is.
+std::string environmentEncoding() {
   locale_t environment = newlocale(LC_CTYPE_MASK, "", locale_t{});
-  if (environment == locale_t{}) return false;
-  bool utf8 = std::strcmp(nl_langinfo_l(CODESET, environment), "UTF-8") == 0;
+  if (environment == locale_t{}) return {};
+  std::string encoding = nl_langinfo_l(CODESET, environment);
   freelocale(environment);
-  return utf8;
+  return encoding;
 }
+
+bool utf8Environment() { return environmentEncoding() == "UTF-8"; }
 
 winsize window() {
   winsize size{};
@@ -114,8 +118,13 @@ DisplayFrame outputFrame() {
 std::size_t windowColumns() { return window().ws_col; }
 
 visible_controls::Encoding terminalEncoding() {
-  return outputFrame().boxDrawing ? visible_controls::Encoding::kUtf8
-                                  : visible_controls::Encoding::kBytes;
+  // As the keys are read: a locale that names no encoding is taken to mean UTF-8. Only one
+  // that names another makes every byte from 0x80 to 0x9F a control.
+  static const bool eightBit = [] {
+    std::string encoding = environmentEncoding();
+    return !encoding.empty() && encoding != "UTF-8" && encoding != "ANSI_X3.4-1968";
+  }();
+  return eightBit ? visible_controls::Encoding::kBytes : visible_controls::Encoding::kUtf8;
 }
 
 void showAtTerminal(Session& session, const Relation& relation) {

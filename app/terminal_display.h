@@ -14,7 +14,8 @@ DisplayFrame outputFrame();
 // The window's columns when standard output is a terminal, 0 otherwise.
 std::size_t windowColumns();
 
-// How the terminal reads the bytes it is sent: UTF-8 when the locale of the environment is.
+// How the terminal reads the bytes it is sent: byte by byte when the locale of the environment
+// names an encoding other than UTF-8, else UTF-8.
 // What is printed at a terminal shows its control characters in this encoding's visible form
 // (base/visible_controls.h).
 visible_controls::Encoding terminalEncoding();
