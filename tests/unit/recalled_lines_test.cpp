@@ -21,8 +21,7 @@ std::string step(RecalledLines& recalled, int operation) {
 TEST(RecalledLinesTest, TheEditorWalksTheLinesAsTyped) {
   RecalledLines recalled;
   EXPECT_EQ(step(recalled, H_FIRST), "none");
-  for (std::string line : {"SHOW Food ;", "caf\xe9 ;", "caf\xe9 ;", "HELP ;"})
-    recalled.add(line);
+  for (std::string line : {"SHOW Food ;", "caf\xe9 ;", "caf\xe9 ;", "HELP ;"}) recalled.add(line);
   EXPECT_EQ(recalled.size(), 3u);
   EXPECT_EQ(step(recalled, H_FIRST), "HELP ;");
   EXPECT_EQ(step(recalled, H_NEXT), "caf\xe9 ;");
