@@ -98,6 +98,8 @@ int run(const Options& options) {
       return withRefusals(*status, session);
     return withRefusals(runInput(options, session), session);
   }
+  // Nothing a file holds reaches a person's terminal as a command to it.
+  out().setControlsShown(terminalEncoding());
   TerminalRun terminal(session);
   auto observed = session.observedBy(terminal);
   showStart(options, session);

@@ -44,7 +44,7 @@ void printHints(Session& session, bool kept, std::string_view statement, std::si
 // stopped (the innermost); ^C stands on a line of its own, as the terminal no longer echoes it.
 void sayCancelled(Session& session) {
   if (!out().atLineStart()) out() << '\n';
-  out() << "^C\n";
+  out() << terminal_messages::kInterruptShown;
   for (const Notice& notice : session.notices().take())
     if (const auto* stopped = std::get_if<notice::ReplayStopped>(&notice)) {
       out() << wrapped(terminal_messages::cancelledReplay(stopped->file, stopped->line),

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "base/visible_controls.h"
 #include "parser/session.h"
 #include "table/display_modes.h"
 
@@ -12,6 +13,12 @@ DisplayFrame outputFrame();
 
 // The window's columns when standard output is a terminal, 0 otherwise.
 std::size_t windowColumns();
+
+// How the terminal reads the bytes it is sent: byte by byte when the locale of the environment
+// names an encoding other than UTF-8, else UTF-8.
+// What is printed at a terminal shows its control characters in this encoding's visible form
+// (base/visible_controls.h).
+visible_controls::Encoding terminalEncoding();
 
 // Shows `relation` in the session's display mode as a terminal wants it: fitted to the window as it
 // is at each display, and a display taller than the window through the pager ($PAGER, else less

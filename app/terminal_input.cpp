@@ -13,10 +13,11 @@
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
-#include <limits>
 #include <new>
 
 #include "app/completion.h"
+#include "app/terminal_display.h"
+#include "app/terminal_messages.h"
 #include "app/typed_text.h"
 #include "base/cancellation.h"
 #include "base/messages.h"
@@ -109,13 +110,17 @@ class EditingSignals {
 
 bool isBlank(wchar_t c) { return c == L' ' || c == L'\t'; }
 
-// While a statement runs, the terminal echoes no ^C wherever the output happens to stand: the
-// prompt loop writes it on a line of its own. While a line is edited, the echo is as it was.
-void echoControlCharacters(bool echo) {
+// While a statement runs the terminal reads in its own line mode, which is where keys typed
+// ahead wait. It echoes no ^C wherever the output happens to stand: the prompt loop writes it on
+// a line of its own. Nor is Ctrl-D its end of file, which it would keep as no byte at all and
+// the editor would never see: it waits as the byte it is. While a line is edited, the modes are
+// as they were.
+void useStatementModes(bool running) {
   termios modes;
   if (!haveModesAtStart || tcgetattr(STDIN_FILENO, &modes) != 0) return;
   modes.c_lflag &= ~static_cast<tcflag_t>(ECHOCTL);
-  if (echo) modes.c_lflag |= modesAtStart.c_lflag & ECHOCTL;
+  modes.c_cc[VEOF] = running ? _POSIX_VDISABLE : modesAtStart.c_cc[VEOF];
+  if (!running) modes.c_lflag |= modesAtStart.c_lflag & ECHOCTL;
   tcsetattr(STDIN_FILENO, TCSANOW, &modes);
 }
 
@@ -136,16 +141,10 @@ TerminalInput::TerminalInput(const DBEngine& engine, std::string_view prompt,
   haveModesAtStart = tcgetattr(STDIN_FILENO, &modesAtStart) == 0;
   useTerminalEncoding();
   editor_ = el_init("relsh", stdin, stdout, stdout);
-  history_ = history_winit();
-  if (editor_ == nullptr || history_ == nullptr) throw std::bad_alloc();
-  HistEventW event;
-  history_w(history_, &event, H_SETSIZE, std::numeric_limits<int>::max());
-  history_w(history_, &event, H_SETUNIQUE, 1);
-  if (historyPath) {
-    historyFile_.emplace(std::move(*historyPath));
-    for (const std::string& line : historyFile_->lines())
-      history_w(history_, &event, H_ENTER, widen(line).c_str());
-  }
+  if (editor_ == nullptr) throw std::bad_alloc();
+  if (historyPath) historyFile_ = HistoryFile::at(std::move(*historyPath));
+  if (historyFile_)
+    for (std::string& line : historyFile_->lines()) recalled_.add(std::move(line));
 
   // No settings file is read (el_source is never called): the keys are these on every machine.
   el_set(editor_, EL_CLIENTDATA, this);
@@ -153,7 +152,7 @@ TerminalInput::TerminalInput(const DBEngine& engine, std::string_view prompt,
   el_set(editor_, EL_SIGNAL, 0);
   el_set(editor_, EL_PROMPT, &TerminalInput::promptText);
   // Wide, as the editor holds the line: a byte standing for itself survives Up and Down.
-  el_wset(editor_, EL_HIST, history_w, history_);
+  el_wset(editor_, EL_HIST, &RecalledLines::access, &recalled_);
   el_set(editor_, EL_GETCFN, &TerminalInput::readCharacter);
   // The wide form keeps these names as given; the narrow one copies them and never frees them.
   el_wset(editor_, EL_ADDFN, L"relsh-complete", L"Complete a word, relation or column name",
@@ -176,9 +175,11 @@ TerminalInput::TerminalInput(const DBEngine& engine, std::string_view prompt,
 
 TerminalInput::~TerminalInput() {
   out().setEager(false);
-  echoControlCharacters(true);
-  el_end(editor_);  // puts the terminal's modes back
-  history_wend(history_);
+  // The editor would put the terminal's modes back discarding what was typed after the last
+  // line, which is the shell's: told that it edits no more, it leaves them to us.
+  el_set(editor_, EL_EDITMODE, 0);
+  el_end(editor_);
+  if (haveModesAtStart) tcsetattr(STDIN_FILENO, TCSADRAIN, &modesAtStart);
   sigaction(SIGINT, &interruptAtStart, nullptr);
 }
 
@@ -190,12 +191,12 @@ std::optional<std::string_view> TerminalInput::next() {
     lineDropped_ = false;
     int count = 0;
     const wchar_t* text;
-    echoControlCharacters(true);
+    useStatementModes(false);
     {
       EditingSignals editing;
       text = el_wgets(editor_, &count);
     }
-    echoControlCharacters(false);
+    useStatementModes(true);
     if (text == nullptr || count <= 0) {
       out() << '\n';  // the editor echoed ^D; the shell's prompt gets a line of its own
       if (failed()) {
@@ -209,12 +210,23 @@ std::optional<std::string_view> TerminalInput::next() {
     if (typed.ends_with(L'\n')) typed.remove_suffix(1);
     line_ = narrow(typed);
     if (tokenize(line_).empty()) continue;  // a fresh prompt and nothing else
-    HistEventW event;
-    history_w(history_, &event, H_ENTER, std::wstring(typed).c_str());
-    if (historyFile_) historyFile_->add(line_);
+    if (!remember()) continue;
     cancellation::requested = 0;
     return line_;
   }
+}
+
+bool TerminalInput::remember() {
+  recalled_.add(line_);
+  if (!historyFile_) return true;
+  cancellation::requested = 0;  // only a Ctrl-C pressed from now on ends the wait for the lock
+  HistoryFile::Added added = historyFile_->add(line_);
+  if (added == HistoryFile::Added::kInterrupted) out() << terminal_messages::kInterruptShown;
+  if (added == HistoryFile::Added::kLocked || added == HistoryFile::Added::kInterrupted) {
+    out().flush();
+    std::fputs(terminal_messages::historyLocked(historyFile_->path()).c_str(), stderr);
+  }
+  return added != HistoryFile::Added::kInterrupted;
 }
 
 TerminalInput& TerminalInput::of(editline* el) {
@@ -262,7 +274,7 @@ unsigned char TerminalInput::completeWord(editline* el, int) {
                                          static_cast<std::size_t>(std::max(rows - 3, 1)));
   // The editor's own stream, flushed before it redraws.
   std::fputc('\n', stdout);
-  std::fputs(listing.c_str(), stdout);
+  std::fputs(visible_controls::shown(listing, terminalEncoding()).c_str(), stdout);
   return CC_REDISPLAY;
 }
 

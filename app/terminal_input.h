@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "app/history_file.h"
+#include "app/recalled_lines.h"
 #include "app/typed_text.h"
 #include "engine/db_engine.h"
 #include "engine/line_reader.h"
 
 struct editline;
-struct historyW;
 
 // Reads the lines a person types at a terminal: line editing, the statements of this run as
 // history (Up and Down), moving by a word (Ctrl or Alt with Left and Right, Alt-b, Alt-f), Tab
@@ -40,6 +40,9 @@ class TerminalInput : public LineSource {
   bool failed() const { return readError_ != 0; }
 
  private:
+  // Adds the line read to the history, and to its file; false when Ctrl-C dropped it while it
+  // waited for the file's lock.
+  bool remember();
   static unsigned char completeWord(editline* el, int key);
   static unsigned char dropLine(editline* el, int key);
   static int readCharacter(editline* el, wchar_t* character);
@@ -49,7 +52,7 @@ class TerminalInput : public LineSource {
   const DBEngine& engine_;
   std::string prompt_;
   editline* editor_ = nullptr;
-  historyW* history_ = nullptr;
+  RecalledLines recalled_;
   std::optional<HistoryFile> historyFile_;
   KeyDecoder decoder_;
   bool lineDropped_ = false;

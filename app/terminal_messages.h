@@ -13,6 +13,8 @@ namespace terminal_messages {
 inline constexpr std::string_view kBanner =
     "Type HELP ; for the statements and the stored relations; EXIT ; or Ctrl-D leaves.\n";
 
+// Ctrl-C while a statement runs, on a line of its own: the terminal does not echo it then.
+inline constexpr std::string_view kInterruptShown = "^C\n";
 inline constexpr std::string_view kCancelled = "Cancelled: nothing of the statement was kept.\n";
 // A cancelled OPEN: where its replay, the innermost, was stopped.
 inline std::string cancelledReplay(std::string_view file, std::size_t line) {
@@ -49,6 +51,12 @@ inline std::string hintsLeftOut(std::size_t lines) {
 
 // TIMER ON ; after a statement that showed a display through the pager.
 inline constexpr std::string_view kPagerLeftOut = ", the display through the pager left out";
+
+// A line typed while another run holds the history's lock, on standard error.
+inline std::string historyLocked(std::string_view path) {
+  return "relsh: another run holds " + std::string(path) +
+         ".lock: the lines typed are not kept in the history while it does.\n";
+}
 
 // UNDO ;
 inline std::string takenBack(std::string_view line) {

@@ -9,7 +9,8 @@
 // encoding stands in the editor as U+DC00 plus the byte, a lone surrogate that no encoding
 // decodes to, so that it comes back as the byte it was.
 
-// Decodes the bytes of the keys typed, one character at a time.
+// Decodes the bytes of the keys typed, one character at a time; each byte is looked at a fixed
+// number of times, however many are pending.
 class KeyDecoder {
  public:
   void add(char byte) { pending_.push_back(byte); }
@@ -19,6 +20,7 @@ class KeyDecoder {
 
  private:
   std::string pending_;
+  std::size_t start_ = 0;  // bytes of pending_ decoded already
 };
 
 // Bytes as the editor's characters, and back: narrow(widen(b)) == b for all bytes b.

@@ -8,19 +8,44 @@
 
 #include "base/messages.h"
 
-void Output::flush() {
-  writeOut(std::string_view(buffer_.data(), used_));
-  used_ = 0;
+void Output::flush() { drain(/*whole=*/true); }
+
+void Output::drain(bool whole) {
+  std::size_t kept = writeOut(std::string_view(buffer_.data(), used_), /*ended=*/whole);
+  std::copy(buffer_.begin() + static_cast<std::ptrdiff_t>(used_ - kept),
+            buffer_.begin() + static_cast<std::ptrdiff_t>(used_), buffer_.begin());
+  used_ = kept;
 }
 
 Output& Output::spill(std::string_view text) {
   flush();
   if (text.size() <= buffer_.size()) return *this << text;
-  writeOut(text);
+  writeOut(text, /*ended=*/true);
   return *this;
 }
 
-void Output::writeOut(std::string_view text) {
+std::size_t Output::writeOut(std::string_view text, bool ended) {
+  if (!controlsShown_) {
+    writeBytes(text);
+    return 0;
+  }
+  std::array<char, 4096> staged;
+  std::size_t count = 0;
+  std::size_t kept =
+      visible_controls::write(text, *controlsShown_, ended, [&](std::string_view piece) {
+        if (piece.size() > staged.size() - count) {
+          writeBytes(std::string_view(staged.data(), count));
+          count = 0;
+        }
+        if (piece.size() > staged.size()) return writeBytes(piece);
+        std::copy(piece.begin(), piece.end(), staged.begin() + static_cast<std::ptrdiff_t>(count));
+        count += piece.size();
+      });
+  writeBytes(std::string_view(staged.data(), count));
+  return kept;
+}
+
+void Output::writeBytes(std::string_view text) {
   if (!text.empty()) lastFlushed_ = text.back();
   bytesWritten_ += text.size();
   std::size_t written = 0;

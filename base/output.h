@@ -5,8 +5,11 @@
 #include <cassert>
 #include <charconv>
 #include <concepts>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "base/visible_controls.h"
 
 // Everything the program prints goes through out(): one buffer in front of standard output.
 // Nothing reaches the screen until flush(), which the prompt loop calls before it waits for
@@ -25,7 +28,7 @@ class Output {
     if (text.size() > buffer_.size() - used_) return spill(text);
     std::copy(text.begin(), text.end(), buffer_.begin() + used_);
     used_ += text.size();
-    if (used_ >= kSpillSize) flush();
+    if (used_ >= kSpillSize) drain(/*whole=*/false);
     return *this;
   }
   Output& operator<<(char c) { return *this << std::string_view(&c, 1); }
@@ -35,13 +38,13 @@ class Output {
   static constexpr std::size_t kRoom = 1 << 14;
   char* room(std::size_t bytes) {
     assert(bytes <= kRoom);
-    if (bytes > buffer_.size() - used_) flush();
+    if (bytes > buffer_.size() - used_) drain(/*whole=*/false);
     return buffer_.data() + used_;
   }
   void wrote(const char* end) {
     if (muted_) return;
     used_ = static_cast<std::size_t>(end - buffer_.data());
-    if (used_ >= kSpillSize) flush();
+    if (used_ >= kSpillSize) drain(/*whole=*/false);
   }
   template <std::integral Number>
   requires(!std::same_as<Number, char> && !std::same_as<Number, bool>) Output& operator<<(
@@ -68,6 +71,12 @@ class Output {
   void beforeLongWork() {
     if (eager_) flush();
   }
+  // At a terminal, the control characters of what is written reach it in their visible form
+  // (base/visible_controls.h), for a terminal of that encoding; none: every byte as it stands.
+  void setControlsShown(std::optional<visible_controls::Encoding> encoding) {
+    controlsShown_ = encoding;
+  }
+  const std::optional<visible_controls::Encoding>& controlsShown() const { return controlsShown_; }
   // True when nothing has been written yet or the last byte written is an end of line: a
   // prompt printed now starts a line of its own.
   bool atLineStart() const { return (used_ == 0 ? lastFlushed_ : buffer_[used_ - 1]) == '\n'; }
@@ -77,7 +86,13 @@ class Output {
   // A text that does not fit in what is left of the buffer: the buffer goes out, then the text
   // into it, or straight out when it is larger than the whole buffer.
   Output& spill(std::string_view text);
-  void writeOut(std::string_view text);
+  // Writes the buffer out; unless `whole`, the few bytes at its end that the text after them
+  // decides how to show stay in it.
+  void drain(bool whole);
+  // Writes `text`, its controls shown when asked; answers how many bytes at its end it left
+  // for the text after them to decide, none when `ended`.
+  std::size_t writeOut(std::string_view text, bool ended);
+  void writeBytes(std::string_view bytes);
   int fd_;
   std::array<char, 2 * kSpillSize> buffer_;
   std::size_t used_ = 0;
@@ -86,6 +101,7 @@ class Output {
   std::size_t bytesWritten_ = 0;
   bool muted_ = false;
   bool eager_ = false;
+  std::optional<visible_controls::Encoding> controlsShown_;
 };
 
 // Writes `what` and the description of `error` as a line on standard error, without allocating.

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <pthread.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -205,6 +206,9 @@ bool AtomicFile::Temporary::create(const std::string& directory) {
   SignalsHeld held;  // no moment at which the file exists and the handler does not know it
   int created = ::mkostemp(path_.data(), O_CLOEXEC);
   if (created < 0) return false;
+  // Locked while it is ours: a run that clears away what killed writes left (the history's)
+  // leaves alone one that a live write holds.
+  ::flock(created, LOCK_EX | LOCK_NB);
   fd = created;
   exists_ = true;
   pendingTemporary = path_.data();

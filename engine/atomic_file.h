@@ -58,7 +58,8 @@ class AtomicFile {
   };
 
   // The temporary file beside the target, removed with its owner unless kept; its name is
-  // known to the signal handler for exactly as long as the file may exist.
+  // known to the signal handler for exactly as long as the file may exist. Locked (flock) while
+  // open, which tells a file a live write holds from one a killed write left.
   class Temporary {
    public:
     Temporary() = default;

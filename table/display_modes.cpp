@@ -9,6 +9,7 @@
 #include "base/cancellation.h"
 #include "base/messages.h"
 #include "base/text_width.h"
+#include "base/visible_controls.h"
 
 namespace {
 
@@ -68,9 +69,10 @@ class TableView {
     for (std::size_t j = 0; j < columns_.size(); ++j) {
       const Attribute& column = relation_.attribute(j);
       types_.push_back(column.displayedType());
-      std::size_t widest = std::max(displayWidth(column.name()), displayWidth(types_[j]));
+      std::size_t widest =
+          std::max(displayWidth(visible(column.name())), displayWidth(visible(types_[j])));
       column.forEachValue(column.valueCount(), [&](std::size_t, std::string_view value) {
-        widest = std::max(widest, displayWidth(value));
+        widest = std::max(widest, displayWidth(visible(value)));
       });
       columns_[j] = widest;
     }
@@ -118,7 +120,7 @@ class TableView {
     for (std::size_t j = 0; j < columns_.size(); ++j) {
       sink_ << borders_.vertical << ' ';
       auto value = text(j);
-      cell(value, columns_[j], header, !header && isInteger(relation_.attribute(j)));
+      cell(visible(value), columns_[j], header, !header && isInteger(relation_.attribute(j)));
       sink_ << ' ';
     }
     sink_ << borders_.vertical << '\n';
@@ -141,6 +143,15 @@ class TableView {
     if (!right) pad(width - shown);
   }
 
+  // The text as the sink shows it, measured and cut as shown: its controls in their visible
+  // form when the sink shows them so. Valid until the next call.
+  std::string_view visible(std::string_view text) {
+    const auto& encoding = sink_.controlsShown();
+    if (!encoding || !visible_controls::present(text, *encoding)) return text;
+    visible_ = visible_controls::shown(text, *encoding);
+    return visible_;
+  }
+
   void pad(std::size_t blanks) {
     static constexpr std::string_view kBlanks = "                                ";
     for (; blanks > kBlanks.size(); blanks -= kBlanks.size()) sink_ << kBlanks;
@@ -154,6 +165,7 @@ class TableView {
   std::vector<std::string> types_;
   std::size_t width_;
   std::size_t cut_ = 0;
+  std::string visible_;
 };
 
 // MARKDOWN: a pipe table; a "|" in a value is escaped, and numbers are aligned right.
