@@ -219,14 +219,15 @@ FOOD = display(b"Food",
                (b"Dinner", b"VARCHAR(20)", [b"Steak", b"Shrimp", b"Ribs"]))
 
 class Terminal:
-    """The program at a pseudo-terminal, in `directory`, with `env` added to its environment;
-    its standard error goes to the terminal too."""
+    """The program at a pseudo-terminal, in `directory`, with `env` added to its environment,
+    run by `wrapper` when given; its standard error goes to the terminal too."""
 
-    def __init__(self, directory, env=None):
+    def __init__(self, directory, env=None, wrapper=()):
         self.pid, self.fd = pty.fork()
         if self.pid == 0:
             os.chdir(directory)
-            os.execve(PROGRAM, [PROGRAM], {**os.environ, "HOME": directory, **(env or {})})
+            command = list(wrapper) + [PROGRAM]
+            os.execve(command[0], command, {**os.environ, "HOME": directory, **(env or {})})
         self.answer()
 
     def answer(self, limit=120):
@@ -239,6 +240,11 @@ class Terminal:
             seen += os.read(self.fd, 1 << 20)
             seen = seen[-(1 << 16):]
         return seen
+
+    def say(self, line):
+        """Types a line; what it answers, up to the next prompt."""
+        os.write(self.fd, line + b"\n")
+        return self.answer()[:-len(PROMPT)]
 
     def timed(self, line):
         start = time.monotonic()
