@@ -26,7 +26,7 @@ def limited(megabytes):
 @case("under a 1 GB address space, eight closed products leave room for a large statement")
 def _():
     with scratch() as directory:
-        terminal = Terminal(directory, env={"RELSH_HISTORY": "/dev/null"}, wrapper=limited(1024))
+        terminal = Terminal(directory, wrapper=limited(1024))
         try:
             for line in BUILD + CLOSED_PRODUCTS:
                 answer = terminal.say(line)
