@@ -24,7 +24,8 @@ DBEngine::DBEngine(const Machine& machine)
       budget_(
           machine,
           [this] { return catalogueBytes() + static_cast<double>(commands_.memoryBytes()); },
-          [this] { return giveBackOldestKept(); }) {}
+          UndoMemory{[this] { return history_.bytes(); },
+                     [this] { return giveBackOldestKept(); }}) {}
 
 void DBEngine::createTable(std::string name) { createTable(Relation(std::move(name))); }
 

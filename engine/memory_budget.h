@@ -33,29 +33,35 @@ struct MemoryRequest {
   double total = -1;           // what the statement holds in all once built; `bytes` when negative
 };
 
+// Memory only UNDO holds, which it gives back, oldest first, rather than see a statement refused
+// for it.
+struct UndoMemory {
+  // What its statements' values take.
+  std::function<double()> held = [] { return 0.0; };
+  // Lets go of the oldest statement it keeps; false when it keeps none.
+  std::function<bool()> giveBackOldest = [] { return false; };
+};
+
 // The budget of one database: the policy every statement is held to, and the one place that
 // asks it. It does no I/O but reading what the machine says.
 class MemoryBudget {
  public:
-  // `held` answers what the catalogue and the command log hold; `giveBack`, when a request would
-  // not fit, lets go of memory only UNDO holds, the oldest first, a piece a call, and answers
-  // false when it holds none.
-  MemoryBudget(
-      const Machine& machine, std::function<double()> held,
-      std::function<bool()> giveBack = [] { return false; })
-      : machine_(machine), held_(std::move(held)), giveBack_(std::move(giveBack)) {}
+  // `held` answers what the catalogue and the command log hold.
+  MemoryBudget(const Machine& machine, std::function<double()> held, UndoMemory undo = {})
+      : machine_(machine), held_(std::move(held)), undo_(std::move(undo)) {}
 
   // Rejects the statement when the request would not fit: StatementRejected, with
   // resultTooLarge(what), when its result would pass half of the machine's memory or 2^31-1
   // tuples; OutOfMemory when `bytes` more would not fit in the memory left, even once UNDO has
-  // given back all it holds. Measuring costs a read of /proc, more than most statements cost:
-  // the memory left is measured for a request of a megabyte or more, and once a megabyte of
-  // smaller ones, which the reserve covers.
+  // given back all it holds. While less than twice the request is left, UNDO gives back, oldest
+  // first; nothing when all it holds could not make the request fit. Measuring costs a read of
+  // /proc, more than most statements cost: the memory left is measured for a request of a
+  // megabyte or more, and once a megabyte of smaller ones, which the reserve covers.
   void ask(const MemoryRequest& request) const;
 
  private:
   const Machine& machine_;
   std::function<double()> held_;
-  std::function<bool()> giveBack_;
+  UndoMemory undo_;
   mutable double unmeasured_ = 0;  // asked for since memory was last measured
 };

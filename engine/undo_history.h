@@ -34,6 +34,8 @@ class UndoHistory {
   Step takeNewest();
   // Lets go of the oldest statement kept, for room; false when none is kept.
   bool letGoOldest();
+  // What the statements kept hold.
+  double bytes() const { return bytes_; }
   // Statements kept.
   std::size_t size() const { return steps_.size(); }
   // True once a statement has been let go for room.

@@ -12,7 +12,7 @@ BUILD = ([b"CREATE TABLE D ( d INTEGER ) ;"] +
           b"D3 <- rename ( e1 e2 e3 ) ( D2 * D ) ;",
           b"D4 <- rename ( f1 f2 f3 f4 ) ( D2 * D2 ) ;"])
 CLOSED_PRODUCTS = [b"P <- D4 * D3 ;", b"CLOSE P ;"] * 8
-LARGE = b"L <- D4 * D3 ;"
+LARGE = [b"L%d <- D4 * D3 ;" % i for i in range(8)]
 
 
 def limited(megabytes):
@@ -23,26 +23,37 @@ def limited(megabytes):
     return [PRLIMIT, f"--as={megabytes << 20}", "--"]
 
 
-@case("under a 1 GB address space, eight closed products leave room for a large statement")
-def _():
+def large_ones_stored(before):
+    """How many of LARGE a run stores, one after another, under a 1 GB address space, after the
+    lines `before`; and what UNDO then answers."""
     with scratch() as directory:
         terminal = Terminal(directory, wrapper=limited(1024))
         try:
-            for line in BUILD + CLOSED_PRODUCTS:
+            for line in BUILD + before:
                 answer = terminal.say(line)
                 if NO_MEMORY in answer:
                     raise CaseFailure(f"{line!r} was refused: {answer[-200:]!r}")
-            answer = terminal.say(LARGE)
-            if NO_MEMORY in answer:
-                raise CaseFailure(f"the large statement was refused for memory UNDO holds")
-            answer = terminal.say(b"UNDO ;")
-            if b"Taken back: " + LARGE not in answer or b"further back: older ones were let go " \
-                    b"for memory." not in answer:
-                raise CaseFailure(f"UNDO answered {answer[-300:]!r}")
+            stored = sum(NO_MEMORY not in terminal.say(line) for line in LARGE)
+            undone = terminal.say(b"UNDO ;")
         finally:
             status = terminal.close()
         if status != 0:
             raise CaseFailure(f"exit status {status}")
+        return stored, undone
+
+
+@case("under a 1 GB address space, closed products leave as much room as none")
+def _():
+    alone, _ = large_ones_stored([])
+    if not 0 < alone < len(LARGE):
+        raise CaseFailure(f"{alone} of {len(LARGE)} large statements fit alone")
+    after, undone = large_ones_stored(CLOSED_PRODUCTS)
+    if after != alone:
+        raise CaseFailure(f"{after} large statements fit after eight closed products, {alone} "
+                          f"without them")
+    if b"Taken back: " + LARGE[after - 1] not in undone or \
+            b"further back: older ones were let go for memory." not in undone:
+        raise CaseFailure(f"UNDO answered {undone[-300:]!r}")
 
 
 finish()

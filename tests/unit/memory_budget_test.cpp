@@ -131,26 +131,46 @@ TEST(MemoryBudgetTest, SmallRequestsAreMeasuredOnceAMegabyte) {
   EXPECT_EQ(machine.measured, 2);
 }
 
-// A request that does not fit is granted once UNDO has given back enough, the oldest first, and
-// no more than enough; refused when all it held is not enough.
-TEST(MemoryBudgetTest, UndoGivesBackWhatARequestNeeds) {
-  FakeMachine machine = machineOf(4 * kGiB, FakeMachine::kNone, kGiB, kGiB * 3 / 4);
-  int heldByUndo = 4;  // pieces of 128 MB
-  int givenBack = 0;
-  MemoryBudget budget(
-      machine, [] { return 0.0; },
-      [&] {
-        if (heldByUndo == 0) return false;
-        --heldByUndo;
-        ++givenBack;
-        machine.use.mapped -= kGiB / 8;
-        return true;
-      });
-  // 3/4 used and a sixteenth kept back: 3/16 left, 5/16 after one piece, 7/16 after two.
-  budget.ask({.bytes = kGiB * 6 / 16, .what = "product"});
-  EXPECT_EQ(givenBack, 2);
-  EXPECT_THROW(budget.ask({.bytes = kGiB * 12 / 16, .what = "product"}), OutOfMemory);
-  EXPECT_EQ(heldByUndo, 0);
+// UNDO gives back, oldest first, until twice a request is left, as much as a result's buffers
+// may take; all it holds when that is not enough; nothing when all it holds could not make the
+// request fit.
+TEST(MemoryBudgetTest, UndoGivesBackWhatARequestNeedsOrNothing) {
+  struct Case {
+    double bytes;
+    int givenBack;  // pieces of 128 MB, of the four UNDO holds
+    Answer answer;
+  };
+  // A quarter of the address space left, less the reserve: 3/16, 5/16 after a piece, 7/16
+  // after two, 11/16 after all four.
+  const Case cases[] = {
+      {kGiB * 1 / 16, 0, Answer::kBuilt},
+      {kGiB * 2 / 16, 1, Answer::kBuilt},
+      {kGiB * 3 / 16, 2, Answer::kBuilt},
+      {kGiB * 6 / 16, 4, Answer::kBuilt},
+      {kGiB * 11 / 16 + kMiB, 4, Answer::kNoMemory},
+      {kGiB * 3 / 16 + kGiB + kMiB, 0, Answer::kNoMemory},  // past twice what it holds
+  };
+  for (const Case& c : cases) {
+    FakeMachine machine = machineOf(4 * kGiB, FakeMachine::kNone, kGiB, kGiB * 3 / 4);
+    int held = 4;
+    UndoMemory undo{[&] { return held * kGiB / 8; },
+                    [&] {
+                      if (held == 0) return false;
+                      --held;
+                      machine.use.mapped -= kGiB / 8;
+                      return true;
+                    }};
+    MemoryBudget budget(
+        machine, [] { return 0.0; }, undo);
+    Answer answer = Answer::kBuilt;
+    try {
+      budget.ask({.bytes = c.bytes, .what = "product"});
+    } catch (const OutOfMemory&) {
+      answer = Answer::kNoMemory;
+    }
+    EXPECT_EQ(answer, c.answer) << c.bytes / kMiB << " MB";
+    EXPECT_EQ(4 - held, c.givenBack) << c.bytes / kMiB << " MB";
+  }
 }
 
 // The process's memory is the smallest of the machine's and its limits; UNDO's share is taken
