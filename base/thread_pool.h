@@ -43,7 +43,7 @@ std::size_t threads();
 // Calls work(c) for each c below `chunks`, on as many threads as there are, and returns when
 // every call has returned. When calls throw, the exception of the lowest chunk that threw is
 // thrown here, after the others have ended; the chunks after it may not have run.
-// REQUIRES: one thread of the process calls it, outside a chunk or in one.
+// REQUIRES: one thread of the process calls it; a chunk of its loops may too, and runs in place.
 void forEachChunk(std::size_t chunks, const std::function<void(std::size_t)>& work);
 
 // A thread's stack and its own malloc arena are address space that a limit on it counts, as the
