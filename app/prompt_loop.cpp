@@ -14,6 +14,7 @@
 #include "app/terminal_messages.h"
 #include "app/view_statements.h"
 #include "app/wrapped_text.h"
+#include "base/machine.h"
 #include "parser/mistakes.h"
 #include "parser/notices.h"
 
@@ -124,12 +125,12 @@ Outcome runStatement(Session& session, TerminalRun* run, std::string_view quoted
   // The clock is read only where TIMER ON ; can be in force: a piped load would spend a
   // noticeable part of its time reading it.
   bool timed = session.settings.timer || session.mode() != SessionMode::kPiped;
-  auto started = timed ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
+  auto started = timed ? machine().now() : std::chrono::steady_clock::time_point{};
   session.waited = {};
   Outcome outcome = run ? runTyped(session, *run, quoted, statement) : statement();
   if (session.settings.timer) {
     if (!out().atLineStart()) out() << '\n';
-    out() << timeTaken(std::chrono::steady_clock::now() - started - session.waited,
+    out() << timeTaken(machine().now() - started - session.waited,
                        session.waited != std::chrono::steady_clock::duration{});
   }
   return outcome;

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/machine.h"
 #include "base/output.h"
 
 namespace {
@@ -133,9 +134,9 @@ void showAtTerminal(Session& session, const Relation& relation) {
   std::size_t rows = window().ws_row;
   bool tall = rows > 0 && renderedLines(relation, mode) >= rows;
   if (session.settings.pager && mode != DisplayMode::kColumns && tall) {
-    auto started = std::chrono::steady_clock::now();
+    auto started = machine().now();
     bool paged = throughPager(relation, mode, frame);
-    session.waited += std::chrono::steady_clock::now() - started;
+    session.waited += machine().now() - started;
     if (paged) return;
   }
   render(relation, mode, frame, out());

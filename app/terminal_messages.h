@@ -62,6 +62,14 @@ inline std::string historyLocked(std::string_view path) {
 inline std::string takenBack(std::string_view line) {
   return "Taken back: " + std::string(line) + "\n";
 }
+// After a statement taken back, once older ones were let go for room.
+inline std::string reachesBack(std::size_t statements) {
+  if (statements == 0)
+    return "UNDO reaches no further back: older statements were let go for memory.\n";
+  return "UNDO reaches " + std::to_string(statements) +
+         (statements == 1 ? " statement" : " statements") +
+         " further back: older ones were let go for memory.\n";
+}
 inline constexpr std::string_view kNothingToTakeBack =
     "Nothing to take back: no statement of this run is kept.\n";
 inline constexpr std::string_view kNothingOlder =

@@ -12,6 +12,8 @@ void undoStatement(TokenList tokens, Session& session) {
   DBEngine& engine = session.engine();
   if (std::optional<std::string> line = engine.undoKept()) {
     out() << terminal_messages::takenBack(*line);
+    if (engine.history().trimmed())
+      out() << terminal_messages::reachesBack(engine.history().size());
     return;
   }
   out() << (engine.history().trimmed() ? terminal_messages::kNothingOlder

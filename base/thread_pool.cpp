@@ -2,9 +2,9 @@
 
 #include <malloc.h>
 #include <pthread.h>
-#include <sched.h>
 
 #include <atomic>
+#include <cassert>
 #include <condition_variable>
 #include <csignal>
 #include <exception>
@@ -15,34 +15,9 @@
 namespace thread_pool {
 namespace {
 
-std::size_t usableCores() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
-  return static_cast<std::size_t>(std::max(1, CPU_COUNT(&set)));
-}
-
-// A thread's stack and its own malloc arena are address space that a limit on it counts, as the
-// memory budget does: a thread takes the stack limit in force for its stack (raised for deep
-// nesting on the main thread, which alone recurses), and each arena reserves 64 MB. The other
-// threads get a small stack and share the main thread's arenas; the large buffers they fill are
-// mapped on their own anyway.
-void limitAddressSpace() {
-  constexpr std::size_t kThreadStack = std::size_t{1} << 20;
-  pthread_attr_t attributes;
-  if (pthread_getattr_default_np(&attributes) == 0) {
-    pthread_attr_setstacksize(&attributes, kThreadStack);
-    pthread_setattr_default_np(&attributes);
-    pthread_attr_destroy(&attributes);
-  }
-  mallopt(M_ARENA_MAX, 1);
-}
-
 // A thread started with every signal blocked, which it inherits, so that a Ctrl-C reaches the
 // main thread.
 std::thread startThread(std::function<void()> run) {
-  static std::once_flag limited;
-  std::call_once(limited, limitAddressSpace);
   sigset_t all;
   sigset_t before;
   sigfillset(&all);
@@ -65,66 +40,89 @@ struct Loop {
   std::size_t inside = 0;  // workers taking chunks, under the pool's lock
 };
 
-class Pool {
- public:
-  explicit Pool(std::size_t workers) {
+// Takes chunks of `loop` until none is left; how many it took.
+std::size_t take(Loop& loop) {
+  std::size_t done = 0;
+  for (std::size_t c; (c = loop.next.fetch_add(1)) < loop.chunks; ++done) {
+    // After a failure, the chunks past it need not run: their exceptions would not count.
+    if (c > loop.failed) continue;
+    try {
+      (*loop.work)(c);
+    } catch (...) {
+      loop.errors[c] = std::current_exception();
+      for (std::size_t seen = loop.failed;
+           c < seen && !loop.failed.compare_exchange_weak(seen, c);) {
+      }
+    }
+  }
+  return done;
+}
+
+thread_local bool inChunk = false;
+
+// A chunk of a loop on the pool: a loop inside it runs where it is.
+void runInChunk(const std::function<void(std::size_t)>& work, std::size_t c) {
+  bool outer = inChunk;
+  inChunk = true;
+  try {
+    work(c);
+  } catch (...) {
+    inChunk = outer;
+    throw;
+  }
+  inChunk = outer;
+}
+
+}  // namespace
+
+struct Pool::Workers {
+  explicit Workers(std::size_t count) {
     // A thread the system cannot start (no memory, a limit on threads) is one worker fewer.
     try {
-      threads_.reserve(workers);
-      for (std::size_t i = 0; i < workers; ++i)
-        threads_.push_back(startThread([this] { serve(); }));
+      threads.reserve(count);
+      for (std::size_t i = 0; i < count; ++i) threads.push_back(startThread([this] { serve(); }));
     } catch (const std::exception&) {
     }
   }
 
-  std::size_t size() const { return threads_.size() + 1; }
+  ~Workers() {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      stopping = true;
+    }
+    wake.notify_all();
+    for (std::thread& thread : threads) thread.join();
+  }
 
   void run(std::size_t chunks, const std::function<void(std::size_t)>& work) {
+    assert(std::this_thread::get_id() == caller && "one thread calls forEachChunk");
     Loop loop;
     loop.work = &work;
     loop.chunks = chunks;
     loop.errors.resize(chunks);
     {
-      std::lock_guard<std::mutex> lock(mutex_);
+      std::lock_guard<std::mutex> lock(mutex);
       loop_ = &loop;
-      ++generation_;
+      ++generation;
     }
-    wake_.notify_all();
+    wake.notify_all();
     std::size_t done = take(loop);
-    std::unique_lock<std::mutex> lock(mutex_);
+    std::unique_lock<std::mutex> lock(mutex);
     loop.ended += done;
     // No worker may still hold the loop when it goes.
-    ended_.wait(lock, [&] { return loop.ended == loop.chunks && loop.inside == 0; });
+    ended.wait(lock, [&] { return loop.ended == loop.chunks && loop.inside == 0; });
     loop_ = nullptr;
     lock.unlock();
     if (loop.failed != SIZE_MAX) std::rethrow_exception(loop.errors[loop.failed]);
   }
 
- private:
-  // Takes chunks of `loop` until none is left; how many it took.
-  std::size_t take(Loop& loop) {
-    std::size_t done = 0;
-    for (std::size_t c; (c = loop.next.fetch_add(1)) < loop.chunks; ++done) {
-      // After a failure, the chunks past it need not run: their exceptions would not count.
-      if (c > loop.failed) continue;
-      try {
-        (*loop.work)(c);
-      } catch (...) {
-        loop.errors[c] = std::current_exception();
-        for (std::size_t seen = loop.failed;
-             c < seen && !loop.failed.compare_exchange_weak(seen, c);) {
-        }
-      }
-    }
-    return done;
-  }
-
   void serve() {
     std::size_t seen = 0;
-    std::unique_lock<std::mutex> lock(mutex_);
+    std::unique_lock<std::mutex> lock(mutex);
     for (;;) {
-      wake_.wait(lock, [&] { return generation_ != seen && loop_ != nullptr; });
-      seen = generation_;
+      wake.wait(lock, [&] { return stopping || (generation != seen && loop_ != nullptr); });
+      if (stopping) return;
+      seen = generation;
       Loop& loop = *loop_;
       ++loop.inside;
       lock.unlock();
@@ -132,51 +130,66 @@ class Pool {
       lock.lock();
       loop.ended += done;
       --loop.inside;
-      if (loop.ended == loop.chunks && loop.inside == 0) ended_.notify_all();
+      if (loop.ended == loop.chunks && loop.inside == 0) ended.notify_all();
     }
   }
 
-  std::vector<std::thread> threads_;
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::condition_variable ended_;
+  const std::thread::id caller = std::this_thread::get_id();
+  std::vector<std::thread> threads;
+  std::mutex mutex;
+  std::condition_variable wake;
+  std::condition_variable ended;
   Loop* loop_ = nullptr;
-  std::size_t generation_ = 0;
+  std::size_t generation = 0;
+  bool stopping = false;
 };
 
-// Made at the first large loop and never destroyed: the workers wait to the process's end.
-Pool& pool() {
-  static Pool* made = new Pool(usableCores() - 1);
-  return *made;
-}
+Pool::Pool(const Machine& machine) : cores_(std::max<std::size_t>(1, machine.cores())) {}
 
-thread_local bool inChunk = false;
+Pool::~Pool() { delete workers_; }
 
-}  // namespace
+std::size_t Pool::threads() const { return inChunk ? 1 : cores_; }
 
-std::size_t threads() {
-  static const std::size_t cores = usableCores();
-  return inChunk ? 1 : cores;
-}
-
-void forEachChunk(std::size_t chunks, const std::function<void(std::size_t)>& work) {
+void Pool::forEachChunk(std::size_t chunks, const std::function<void(std::size_t)>& work) {
   if (chunks == 0) return;
   // A loop inside a chunk, or on one core, runs where it is.
   if (chunks == 1 || threads() == 1) {
     for (std::size_t c = 0; c < chunks; ++c) work(c);
     return;
   }
-  pool().run(chunks, [&](std::size_t c) {
-    bool outer = inChunk;
-    inChunk = true;
-    try {
-      work(c);
-    } catch (...) {
-      inChunk = outer;
-      throw;
-    }
-    inChunk = outer;
-  });
+  if (workers_ == nullptr) workers_ = new Workers(cores_ - 1);
+  workers_->run(chunks, [&](std::size_t c) { runInChunk(work, c); });
+}
+
+namespace {
+
+// Made at the first question and never destroyed: the workers wait to the process's end.
+Pool& processPool() {
+  static Pool* made = new Pool(machine());
+  return *made;
+}
+
+}  // namespace
+
+std::size_t threads() { return processPool().threads(); }
+
+void forEachChunk(std::size_t chunks, const std::function<void(std::size_t)>& work) {
+  processPool().forEachChunk(chunks, work);
+}
+
+// Each thread takes the stack limit in force for its stack (raised for deep nesting on the main
+// thread, which alone recurses), and each arena reserves 64 MB. The other threads get a small
+// stack and share the main thread's arenas; the large buffers they fill are mapped on their own
+// anyway.
+void limitThreadAddressSpace() {
+  constexpr std::size_t kThreadStack = std::size_t{1} << 20;
+  pthread_attr_t attributes;
+  if (pthread_getattr_default_np(&attributes) == 0) {
+    pthread_attr_setstacksize(&attributes, kThreadStack);
+    pthread_setattr_default_np(&attributes);
+    pthread_attr_destroy(&attributes);
+  }
+  mallopt(M_ARENA_MAX, 1);
 }
 
 Background::Background(std::function<void()> work) : work_(std::move(work)) {

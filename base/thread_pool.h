@@ -5,13 +5,37 @@
 #include <functional>
 #include <thread>
 
-// The process's worker threads for the operators' large loops: started at the first large loop,
-// one fewer than the cores the process may run on (the calling thread works too), none on one
-// core, and kept to the process's end. A loop is cut into chunks that the workers and the
-// calling thread take in turn; small loops stay on the calling thread, where a thread would
-// cost more than the work. Workers block every signal, so a Ctrl-C reaches the calling thread,
-// and every chunk looks at the cancellation flag as the loops always have.
+#include "base/machine.h"
+
+// The process's worker threads for the operators' large loops: one fewer than the cores the
+// machine lets the process run on (the calling thread works too), none on one core, started at
+// the first large loop and kept to the process's end. A loop is cut into chunks that the workers
+// and the calling thread take in turn; small loops stay on the calling thread, where a thread
+// would cost more than the work. Workers block every signal, so a Ctrl-C reaches the calling
+// thread, and every chunk looks at the cancellation flag as the loops always have.
 namespace thread_pool {
+
+// The workers of one pool, for the cores of `machine`; the process's own pool is made of
+// machine() at its first question. REQUIRES: one thread, the one that calls its first loop,
+// calls forEachChunk (a chunk's own loops run in place).
+class Pool {
+ public:
+  explicit Pool(const Machine& machine);
+  ~Pool();
+  Pool(const Pool&) = delete;
+  Pool& operator=(const Pool&) = delete;
+
+  // The threads a loop may run on, the calling one included: 1 on a one-core machine, and
+  // inside a chunk.
+  std::size_t threads() const;
+  // As thread_pool::forEachChunk, on this pool's threads.
+  void forEachChunk(std::size_t chunks, const std::function<void(std::size_t)>& work);
+
+ private:
+  struct Workers;
+  std::size_t cores_;
+  Workers* workers_ = nullptr;  // started at the first loop that needs them
+};
 
 // The threads a loop may run on, the calling one included: 1 on a one-core machine.
 std::size_t threads();
@@ -19,7 +43,13 @@ std::size_t threads();
 // Calls work(c) for each c below `chunks`, on as many threads as there are, and returns when
 // every call has returned. When calls throw, the exception of the lowest chunk that threw is
 // thrown here, after the others have ended; the chunks after it may not have run.
+// REQUIRES: one thread of the process calls it; a chunk of its loops may too, and runs in place.
 void forEachChunk(std::size_t chunks, const std::function<void(std::size_t)>& work);
+
+// A thread's stack and its own malloc arena are address space that a limit on it counts, as the
+// memory budget does: sets the defaults of the threads started after it, for the whole process.
+// Called once, by main, before any thread starts.
+void limitThreadAddressSpace();
 
 // Values below which a loop stays on the calling thread.
 constexpr std::size_t kSmall = 1 << 15;

@@ -14,12 +14,18 @@
 
 namespace {
 
-// UNDO may hold this share of the machine's memory; more, and the oldest statements go.
+// UNDO may hold this share of the process's memory; more, and the oldest statements go.
 constexpr double kHistoryShare = 0.1;
 
 }  // namespace
 
-DBEngine::DBEngine() : history_(machineMemory() * kHistoryShare) {}
+DBEngine::DBEngine(const Machine& machine)
+    : history_(processMemory(machine) * kHistoryShare),
+      budget_(
+          machine,
+          [this] { return catalogueBytes() + static_cast<double>(commands_.memoryBytes()); },
+          UndoMemory{[this] { return history_.bytes(); },
+                     [this] { return giveBackOldestKept(); }}) {}
 
 void DBEngine::createTable(std::string name) { createTable(Relation(std::move(name))); }
 
@@ -77,7 +83,7 @@ void DBEngine::insertRelation(std::string_view name, const Relation& source) {
     if (relation.getSize() == source.getSize())
       bytes += relation.storageBytes() + source.storageBytes();
   });
-  budget_.ask({.bytes = bytes, .what = "insert"});
+  askToBuild(budget_, {.bytes = bytes, .what = "insert"});
   catalogue_.forEachNamedSlot(name, [&](std::size_t slot, const Relation& stored) {
     if (stored.getSize() != source.getSize()) {
       for (std::size_t i = 0; i < tuples; ++i) out() << messages::kSizesDoNotMatch;
@@ -145,6 +151,13 @@ void LineUndo::rollBack() {
   engine_.commands_.truncate(commands_);
 }
 
+bool DBEngine::giveBackOldestKept() {
+  if (!history_.letGoOldest()) return false;
+  // A statement running keeps its own notes' slots held.
+  if (!journal_.active()) catalogue_.holdPlaces(!history_.empty());
+  return true;
+}
+
 bool DBEngine::madeByLatestKept(std::string_view name) const {
   std::optional<std::size_t> slot = catalogue_.firstSlot(name);
   return slot && !history_.empty() && *slot >= history_.newest().slotsBefore;
@@ -182,7 +195,7 @@ void DBEngine::askForGrowth(const Relation& relation, double bytes) const {
   std::size_t tuples = relation.tupleCount();
   bool doubling = tuples >= kSmall && (tuples & (tuples - 1)) == 0;
   if (doubling || bytes >= kLargeValues)
-    budget_.ask({.bytes = relation.storageBytes() + bytes, .what = "insert"});
+    askToBuild(budget_, {.bytes = relation.storageBytes() + bytes, .what = "insert"});
 }
 
 void DBEngine::storeCommands(std::string_view line) {

@@ -29,7 +29,8 @@ inline std::string saveFileName(std::string_view name) {
 // nor the log.
 class DBEngine {
  public:
-  DBEngine();
+  // Sized by `machine`: its memory bounds every statement and UNDO's share.
+  explicit DBEngine(const Machine& machine = ::machine());
   DBEngine(const DBEngine&) = delete;
   DBEngine& operator=(const DBEngine&) = delete;
 
@@ -71,7 +72,8 @@ class DBEngine {
   // True when the earliest-added relation of that name was stored by the newest statement that
   // the history keeps.
   bool madeByLatestKept(std::string_view name) const;
-  // What the history keeps: a share of the machine's memory at most, the oldest let go first.
+  // What the history keeps: a share of the process's memory at most, the oldest let go first,
+  // and all of it, oldest first, as a statement needs the memory.
   const UndoHistory& history() const { return history_; }
   // A SAVE has written every statement kept.
   void markSaved() { history_.markSaved(); }
@@ -143,6 +145,9 @@ class DBEngine {
   // Takes the statement's line out of the command log when that line is all it did: a refused
   // statement. A replay refused halfway keeps what it replayed.
   void forgetLoneLine();
+  // Lets go of the oldest statement the history keeps, for memory a statement needs; false
+  // when it keeps none.
+  bool giveBackOldestKept();
   // Before a tuple of `bytes` bytes goes into `relation`: its columns grow by doubling, and the
   // copy a doubling makes is asked for each time the tuple count reaches a power of two, or
   // when the values are large.
@@ -156,8 +161,7 @@ class DBEngine {
   std::size_t slotsBeforeUndoable_ = 0;
   bool fromFile_ = false;  // of the statement running (markFromFile())
   std::set<std::string, std::less<>> closedInRun_;
-  MemoryBudget budget_{
-      [this] { return catalogueBytes() + static_cast<double>(commands_.memoryBytes()); }};
+  MemoryBudget budget_;
   Relation missing_{""};  // stands in for a lookup on an empty catalogue
 };
 

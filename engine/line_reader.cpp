@@ -50,7 +50,8 @@ bool LineReader::fill() {
     // A line that outgrows the memory left is dropped, the rest of it read past on the next call.
     std::size_t capacity = std::max(2 * buffer_.capacity(), buffer_.size() + kBlockSize);
     // The few blocks every line may take come out of the budget's reserve.
-    if (capacity > kKeptCapacity && static_cast<double>(capacity) > memoryLeft(0)) giveUpLine();
+    if (capacity > kKeptCapacity && static_cast<double>(capacity) > memoryLeft(machine(), 0))
+      giveUpLine();
     skipping_ = true;  // should the reserve fail
     buffer_.reserve(capacity);
     skipping_ = false;

@@ -1,179 +1,52 @@
 #include "engine/memory_budget.h"
 
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
-#include <fstream>
-#include <limits>
-#include <sstream>
-#include <string_view>
-#include <vector>
 
 #include "base/failure.h"
 #include "base/messages.h"
-#include "base/output.h"
 
-namespace {
-
-constexpr double kNoLimit = std::numeric_limits<double>::infinity();
-
-std::string firstLine(const std::string& path) {
-  std::ifstream file(path);
-  std::string line;
-  std::getline(file, line);
-  return line;
+double machineMemory(const Machine& machine) {
+  double memory = std::min(machine.physicalMemory(), machine.cgroupMemoryLimit());
+  return std::isinf(memory) ? 4e9 : memory;
 }
 
-// A limit file holds a byte count, or "max" for none.
-double limitIn(const std::string& path) {
-  std::string text = firstLine(path);
-  double bytes = kNoLimit;
-  if (std::from_chars(text.data(), text.data() + text.size(), bytes).ec != std::errc())
-    return kNoLimit;
-  return bytes;
+double processMemory(const Machine& machine) {
+  return std::min({machineMemory(machine), machine.addressSpaceLimit(), machine.dataLimit()});
 }
 
-// A comma-separated list that holds "memory".
-bool namesMemory(std::string_view list) {
-  while (!list.empty()) {
-    std::size_t comma = std::min(list.find(','), list.size());
-    if (list.substr(0, comma) == "memory") return true;
-    list.remove_prefix(std::min(comma + 1, list.size()));
-  }
-  return false;
-}
-
-struct CgroupMount {
-  std::string root;  // the cgroup the mount shows at its mount point
-  std::string mountPoint;
-};
-
-// The cgroup2 mount, and the cgroup v1 mount that carries the memory controller.
-void findMounts(const std::string& root, CgroupMount& unified, CgroupMount& memory) {
-  std::ifstream mounts(root + "/proc/self/mountinfo");
-  std::string line;
-  while (std::getline(mounts, line)) {
-    std::istringstream fields(line);
-    std::vector<std::string> field;
-    for (std::string word; fields >> word;) field.push_back(word);
-    auto separator = std::find(field.begin(), field.end(), "-");
-    if (field.size() < 5 || field.end() - separator < 4) continue;
-    const std::string& type = separator[1];
-    const std::string& options = separator[3];
-    if (type == "cgroup2") unified = {field[3], field[4]};
-    if (type == "cgroup" && namesMemory(options)) memory = {field[3], field[4]};
-  }
-}
-
-// The lowest `file` from the cgroup at `path` up to the top of its mount.
-double lowestLimit(const std::string& root, const CgroupMount& mount, std::string path,
-                   const std::string& file) {
-  if (mount.mountPoint.empty()) return kNoLimit;
-  // A mount that shows a cgroup below the top lists paths from there.
-  if (mount.root != "/" && path.starts_with(mount.root)) path.erase(0, mount.root.size());
-  std::string top = root + mount.mountPoint;
-  double lowest = kNoLimit;
-  while (true) {
-    lowest = std::min(lowest, limitIn(top + path + "/" + file));
-    std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos || path.empty()) return lowest;
-    path.erase(slash);
-  }
-}
-
-double physicalMemory() {
-  long pages = sysconf(_SC_PHYS_PAGES);
-  long pageSize = sysconf(_SC_PAGESIZE);
-  if (pages <= 0 || pageSize <= 0) return kNoLimit;
-  return static_cast<double>(pages) * static_cast<double>(pageSize);
-}
-
-double resourceLimit(int resource) {
-  rlimit limit;
-  if (getrlimit(resource, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return kNoLimit;
-  return static_cast<double>(limit.rlim_cur);
-}
-
-// Each limit and the measure of use it is held to.
-struct Limits {
-  double memory;        // resident memory: the machine's and the cgroup's
-  double addressSpace;  // the whole address space
-  double data;          // the data segment and private writable mappings
-  double reserve;       // kept back for what no request names
-};
-
-const Limits& limits() {
-  static const Limits read = [] {
-    Limits found{std::min(physicalMemory(), cgroupMemoryLimit()), resourceLimit(RLIMIT_AS),
-                 resourceLimit(RLIMIT_DATA), 0};
-    double tightest = std::min({found.memory, found.addressSpace, found.data});
-    found.reserve = std::isinf(tightest) ? 0 : tightest / 16;
-    return found;
-  }();
-  return read;
-}
-
-}  // namespace
-
-double machineMemory() {
-  const Limits& limit = limits();
-  return std::isinf(limit.memory) ? 4e9 : limit.memory;
-}
-
-double memoryLeft(double held) {
-  const Limits& limit = limits();
-  // /proc/self/statm: total, resident, shared, text, library, data and stack, in pages.
-  double pageSize = static_cast<double>(sysconf(_SC_PAGESIZE));
-  double size = 0, resident = 0, shared = 0, text = 0, library = 0, data = 0;
-  if (std::FILE* statm = std::fopen("/proc/self/statm", "re")) {
-    if (std::fscanf(statm, "%lf %lf %lf %lf %lf %lf", &size, &resident, &shared, &text, &library,
-                    &data) != 6)
-      size = resident = data = 0;
-    std::fclose(statm);
-  }
-  return std::min({machineMemory() - std::max(held, resident * pageSize),
-                   limit.addressSpace - std::max(held, size * pageSize),
-                   limit.data - std::max(held, data * pageSize)}) -
-         limit.reserve;
-}
-
-double cgroupMemoryLimit(const std::string& root) {
-  CgroupMount unified, memory;
-  findMounts(root, unified, memory);
-  std::ifstream groups(root + "/proc/self/cgroup");
-  double lowest = kNoLimit;
-  // Lines are ID:CONTROLLERS:PATH; cgroup2 has the ID 0 and no controllers.
-  for (std::string line; std::getline(groups, line);) {
-    std::size_t first = line.find(':');
-    std::size_t second = line.find(':', first + 1);
-    if (first == std::string::npos || second == std::string::npos) continue;
-    std::string_view controllers = std::string_view(line).substr(first + 1, second - first - 1);
-    std::string path = line.substr(second + 1);
-    if (path == "/") path.clear();
-    if (line.starts_with("0::"))
-      lowest = std::min(lowest, lowestLimit(root, unified, path, "memory.max"));
-    else if (namesMemory(controllers))
-      lowest = std::min(lowest, lowestLimit(root, memory, path, "memory.limit_in_bytes"));
-  }
-  return lowest;
+double memoryLeft(const Machine& machine, double held) {
+  double memory = std::min(machine.physicalMemory(), machine.cgroupMemoryLimit());
+  double addressSpace = machine.addressSpaceLimit();
+  double data = machine.dataLimit();
+  double tightest = std::min({memory, addressSpace, data});
+  double reserve = std::isinf(tightest) ? 0 : tightest / 16;
+  Machine::MemoryUse use = machine.memoryUse();
+  return std::min({machineMemory(machine) - std::max(held, use.resident),
+                   addressSpace - std::max(held, use.mapped), data - std::max(held, use.data)}) -
+         reserve;
 }
 
 // A result larger than the machine could ever hold is refused as such; one that fits the machine
 // but not what is left of it, after the catalogue, the log and everything else the process holds,
-// is refused for want of memory.
+// is refused for want of memory unless what UNDO holds would make it fit.
 void MemoryBudget::ask(const MemoryRequest& request) const {
   double total = request.total < 0 ? request.bytes : request.total;
-  if (!request.what.empty() && (total > machineMemory() / 2 || request.tuples > INT32_MAX))
+  if (!request.what.empty() && (total > machineMemory(machine_) / 2 || request.tuples > INT32_MAX))
     throw StatementRejected(messages::resultTooLarge(request.what));
-  if (!request.what.empty()) out().beforeLongWork();
   constexpr double kMeasureEvery = 1 << 20;
   unmeasured_ += std::max(request.bytes, 0.0);
   if (unmeasured_ < kMeasureEvery) return;
   unmeasured_ = 0;
-  if (request.bytes > memoryLeft(held_())) throw OutOfMemory{};
+  // Buffers that grow by doubling, and columns made room for as text, may take up to twice the
+  // room of their values: UNDO gives back until that much is left, so that no allocation fails
+  // for memory it holds, unless all it holds would not make the request fit.
+  double left = memoryLeft(machine_, held_());
+  if (2 * request.bytes <= left) return;
+  if (request.bytes > left + 2 * undo_.held()) throw OutOfMemory{};
+  // Statements that hold less than the reserve covers are kept.
+  while (2 * request.bytes > left && undo_.held() >= kMeasureEvery && undo_.giveBackOldest())
+    left = memoryLeft(machine_, held_());
+  if (request.bytes > left) throw OutOfMemory{};
 }

@@ -1,27 +1,29 @@
 #pragma once
 
 #include <functional>
-#include <string>
 #include <string_view>
 #include <utility>
+
+#include "base/machine.h"
 
 // One memory budget for the process: the smallest of the machine's memory, the memory cgroup's
 // limit and the address-space and data-size limits. A statement asks before it builds a result,
 // so that one which would not fit is refused while the catalogue is still whole, rather than
 // left for the kernel to kill the process.
 
-// What the machine, or the cgroup the process runs in, can hold at most.
-double machineMemory();
+// What `machine`, or the cgroup the process runs in, can hold at most (4 GB when it does not
+// say).
+double machineMemory(const Machine& machine);
 
-// The bytes that may still be taken, under every limit, by a process whose catalogue, log and
-// other data hold `held` bytes; what the process measures as in use counts when it is more.
-// Less a reserve for what no request names: buffers, the allocator's slack.
-double memoryLeft(double held);
+// What the process may hold at most on `machine`: the machine's memory, or less under the
+// address-space and data-size limits.
+double processMemory(const Machine& machine);
 
-// The lowest memory limit of this process's cgroups (v2 memory.max, v1 memory.limit_in_bytes,
-// each cgroup and the ones above it), found through /proc/self/cgroup and /proc/self/mountinfo
-// under `root`; infinity when there is none.
-double cgroupMemoryLimit(const std::string& root = "");
+// The bytes that may still be taken on `machine`, under every limit, by a process whose
+// catalogue, log and other data hold `held` bytes; what the process measures as in use counts
+// when it is more. Less a reserve, a sixteenth of the tightest limit, for what no request names:
+// buffers, the allocator's slack.
+double memoryLeft(const Machine& machine, double held);
 
 // What a statement asks of the budget before it builds a result.
 struct MemoryRequest {
@@ -31,21 +33,35 @@ struct MemoryRequest {
   double total = -1;           // what the statement holds in all once built; `bytes` when negative
 };
 
+// Memory only UNDO holds, which it gives back, oldest first, rather than see a statement refused
+// for it.
+struct UndoMemory {
+  // What its statements' values take.
+  std::function<double()> held = [] { return 0.0; };
+  // Lets go of the oldest statement it keeps; false when it keeps none.
+  std::function<bool()> giveBackOldest = [] { return false; };
+};
+
 // The budget of one database: the policy every statement is held to, and the one place that
-// asks it.
+// asks it. It does no I/O but reading what the machine says.
 class MemoryBudget {
  public:
   // `held` answers what the catalogue and the command log hold.
-  explicit MemoryBudget(std::function<double()> held) : held_(std::move(held)) {}
+  MemoryBudget(const Machine& machine, std::function<double()> held, UndoMemory undo = {})
+      : machine_(machine), held_(std::move(held)), undo_(std::move(undo)) {}
 
   // Rejects the statement when the request would not fit: StatementRejected, with
   // resultTooLarge(what), when its result would pass half of the machine's memory or 2^31-1
-  // tuples; OutOfMemory when `bytes` more would not fit in the memory left. Measuring costs a
-  // read of /proc, more than most statements cost: the memory left is measured for a request of
-  // a megabyte or more, and once a megabyte of smaller ones, which the reserve covers.
+  // tuples; OutOfMemory when `bytes` more would not fit in the memory left, even once UNDO has
+  // given back all it holds. While less than twice the request is left, UNDO gives back, oldest
+  // first; nothing when all it holds could not make the request fit. Measuring costs a read of
+  // /proc, more than most statements cost: the memory left is measured for a request of a
+  // megabyte or more, and once a megabyte of smaller ones, which the reserve covers.
   void ask(const MemoryRequest& request) const;
 
  private:
+  const Machine& machine_;
   std::function<double()> held_;
+  UndoMemory undo_;
   mutable double unmeasured_ = 0;  // asked for since memory was last measured
 };

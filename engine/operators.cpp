@@ -14,6 +14,11 @@
 #include "engine/tuple_index.h"
 
 // projection: the picked columns, copied whole.
+void askToBuild(const MemoryBudget& budget, const MemoryRequest& request) {
+  budget.ask(request);
+  out().beforeLongWork();
+}
+
 Relation projection(const MemoryBudget& budget, const std::vector<std::string_view>& names,
                     const Relation& relation, std::vector<std::string_view>* skipped) {
   // The columns of each name, in their order, through an index: the first of the name, then
@@ -39,7 +44,7 @@ Relation projection(const MemoryBudget& budget, const std::vector<std::string_vi
     }
     if (picked.size() == before && name != "," && skipped != nullptr) skipped->push_back(name);
   }
-  budget.ask({.bytes = bytes, .what = "projection"});
+  askToBuild(budget, {.bytes = bytes, .what = "projection"});
   std::vector<Attribute> columns;
   columns.reserve(picked.size());
   for (const Attribute* column : picked) columns.push_back(*column);
@@ -50,7 +55,7 @@ Relation projection(const MemoryBudget& budget, const std::vector<std::string_vi
 // rename of a stored relation: a copy of it.
 Relation rename(const MemoryBudget& budget, const std::vector<std::string_view>& names,
                 const Relation& relation) {
-  budget.ask({.bytes = relation.storageBytes(), .what = "rename"});
+  askToBuild(budget, {.bytes = relation.storageBytes(), .what = "rename"});
   return rename(names, relation);
 }
 
@@ -64,7 +69,7 @@ Relation rename(const std::vector<std::string_view>& names, Relation relation) {
 
 // A copy: the relation again.
 Relation copyOf(const MemoryBudget& budget, const Relation& relation) {
-  budget.ask({.bytes = relation.storageBytes(), .what = "copy"});
+  askToBuild(budget, {.bytes = relation.storageBytes(), .what = "copy"});
   return relation;
 }
 
@@ -93,11 +98,11 @@ Relation setUnion(const MemoryBudget& budget, const Relation& first, const Relat
     return std::move(*refused);
   double tuples = static_cast<double>(first.tupleCount() + second.tupleCount());
   double seconds = static_cast<double>(second.tupleCount());
-  budget.ask({.bytes = first.storageBytes() + second.storageBytes() +
-                       kIndexBytesPerTuple * static_cast<double>(first.tupleCount()) +
-                       (8 + 1 + kIndexBytesPerTuple) * seconds,
-              .tuples = tuples,
-              .what = "union"});
+  askToBuild(budget, {.bytes = first.storageBytes() + second.storageBytes() +
+                               kIndexBytesPerTuple * static_cast<double>(first.tupleCount()) +
+                               (8 + 1 + kIndexBytesPerTuple) * seconds,
+                      .tuples = tuples,
+                      .what = "union"});
   Relation result = first;
   result.setTableName(std::string(messages::kResultName));
   // Room for every tuple of both, so that appending never copies what is there.
@@ -137,10 +142,10 @@ Relation setUnion(const MemoryBudget& budget, const Relation& first, const Relat
 Relation setDiff(const MemoryBudget& budget, const Relation& first, const Relation& second) {
   if (std::optional<Relation> refused = refusedAsIncompatible(budget, first, second, "diff"))
     return std::move(*refused);
-  budget.ask({.bytes = first.storageBytes() +
-                       kIndexBytesPerTuple * static_cast<double>(second.tupleCount()) +
-                       static_cast<double>(first.tupleCount()),
-              .what = "difference"});
+  askToBuild(budget, {.bytes = first.storageBytes() +
+                               kIndexBytesPerTuple * static_cast<double>(second.tupleCount()) +
+                               static_cast<double>(first.tupleCount()),
+                      .what = "difference"});
   TupleIndex removed(second, second.tupleCount());
   removed.insertAll();
   TupleMask keep(first.tupleCount());
@@ -157,9 +162,9 @@ Relation crossProduct(const MemoryBudget& budget, const Relation& first, const R
   double bytes = 0;
   for (const Attribute& column : first.attributes()) bytes += n2 * column.storageBytes();
   for (const Attribute& column : second.attributes()) bytes += n1 * column.storageBytes();
-  budget.ask({.bytes = bytes,
-              .tuples = static_cast<double>(n1) * static_cast<double>(n2),
-              .what = "cross product"});
+  askToBuild(budget, {.bytes = bytes,
+                      .tuples = static_cast<double>(n1) * static_cast<double>(n2),
+                      .what = "cross product"});
   // Each column of the result on a core of its own.
   std::size_t left = first.attributes().size();
   std::vector<Attribute> columns(left + second.attributes().size());
@@ -190,7 +195,7 @@ Relation ConditionResults::compare(const Relation& relation, const Attribute* le
     bytes *= static_cast<double>(std::count(keep->begin(), keep->end(), 1)) /
              static_cast<double>(keep->size());
   kept_ += bytes;
-  budget_.ask({.bytes = bytes, .what = "condition", .total = kept_});
+  askToBuild(budget_, {.bytes = bytes, .what = "condition", .total = kept_});
   return keep ? relation.keptTuples(*keep, relation.tableName()) : relation;
 }
 

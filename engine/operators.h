@@ -12,6 +12,11 @@
 // catalogue nor the log, and asks the budget for what it will build before it builds it
 // (operators.cpp has each estimate beside its operator).
 
+// Asks `budget` for a result about to be built (MemoryBudget::ask), then lets what has been
+// written so far reach a terminal before the work starts, so that a person sees the statement's
+// trace as it runs.
+void askToBuild(const MemoryBudget& budget, const MemoryRequest& request);
+
 // The columns of `relation` that `names` names, in the order named, a name naming every column
 // of that name. A name that names none is skipped, and appended to `skipped` when given; the
 // commas between names are no names.

@@ -24,12 +24,17 @@ void UndoHistory::keep(UndoJournal journal, std::size_t commandsBefore, std::siz
   steps_.push_back(Step{std::move(journal), commandsBefore, slotsBefore, quoted(line), !fromFile});
   bytes_ += bytesOf(steps_.back());
   if (!fromFile) ++unsaved_;
-  while (!steps_.empty() && bytes_ > mostBytes_) {
-    bytes_ -= bytesOf(steps_.front());
-    steps_.pop_front();
-    trimmed_ = true;
+  while (bytes_ > mostBytes_ && letGoOldest()) {
   }
+}
+
+bool UndoHistory::letGoOldest() {
+  if (steps_.empty()) return false;
+  bytes_ -= bytesOf(steps_.front());
+  steps_.pop_front();
+  trimmed_ = true;
   if (steps_.empty()) bytes_ = 0;  // no drift from the sums
+  return true;
 }
 
 UndoHistory::Step UndoHistory::takeNewest() {

@@ -32,6 +32,12 @@ class UndoHistory {
   const Step& newest() const { return steps_.back(); }
   // The newest statement kept, taken out of the history. REQUIRES: !empty().
   Step takeNewest();
+  // Lets go of the oldest statement kept, for room; false when none is kept.
+  bool letGoOldest();
+  // What the statements kept hold.
+  double bytes() const { return bytes_; }
+  // Statements kept.
+  std::size_t size() const { return steps_.size(); }
   // True once a statement has been let go for room.
   bool trimmed() const { return trimmed_; }
   // The statements of what memory holds that no file holds: kept since the last markSaved()

@@ -9,18 +9,17 @@
 #include <cstdlib>
 #include <string>
 
-// Linked with -Wl,--wrap=sysconf (fuzz/CMakeLists.txt).
-extern "C" long __real_sysconf(int name);
-extern "C" long __wrap_sysconf(int name);
-
-long __wrap_sysconf(int name) {
-  if (name == _SC_PHYS_PAGES) return harness::kMachineBytes / __real_sysconf(_SC_PAGESIZE);
-  return __real_sysconf(name);
-}
+#include "base/machine.h"
+#include "base/thread_pool.h"
 
 namespace harness {
 
 namespace {
+
+class SmallMachine : public RealMachine {
+ public:
+  double physicalMemory() const override { return kMachineBytes; }
+};
 
 std::string scratchDirectory;
 
@@ -32,6 +31,9 @@ void removeScratchDirectory() {
 }  // namespace
 
 void setUp(const char* name) {
+  static const SmallMachine small;
+  installMachine(small);
+  thread_pool::limitThreadAddressSpace();
   const char* tmp = std::getenv("TMPDIR");
   std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/" + name + "-XXXXXX";
   if (::mkdtemp(pattern.data()) == nullptr || ::chdir(pattern.c_str()) != 0) {

@@ -7,12 +7,13 @@
 
 namespace harness {
 
-// The machine the engine sees through sysconf: small, so that a product of products is refused
-// well inside the fuzzer's memory limit.
+// The machine's memory as the engine sees it (installMachine()): small, so that a product of
+// products is refused well inside the fuzzer's memory limit.
 constexpr long kMachineBytes = 256L << 20;
 
-// Makes a scratch directory under TMPDIR, works in it, removes it at exit, and sends the
-// program's output to /dev/null, since it would drown libFuzzer's own on standard error.
+// Installs the small machine and sets the process up as main does; makes a scratch directory
+// under TMPDIR, works in it, removes it at exit, and sends the program's output to /dev/null,
+// since it would drown libFuzzer's own on standard error.
 void setUp(const char* name);
 void emptyScratchDirectory();
 

@@ -1,6 +1,7 @@
 #include "parser/tokenizer.h"
 
 #include <algorithm>
+#include <cassert>
 
 #include "base/messages.h"
 #include "base/output.h"
@@ -50,10 +51,14 @@ TokenList::TokenList(std::string_view line, TokenTable* table) {
       return;
     }
     // Starts and ends alternate, so each goes to its token by a count of its own.
-    for (std::uint64_t s = starts; s != 0; s &= s - 1)
+    for (std::uint64_t s = starts; s != 0; s &= s - 1) {
+      assert(count_ < TokenTable::kTokens + TokenTable::kWordTokens && "past a word's room");
       bounds[count_++].begin = at + std::countr_zero(s) / 8;
-    for (std::uint64_t e = white & ~before; e != 0; e &= e - 1)
+    }
+    for (std::uint64_t e = white & ~before; e != 0; e &= e - 1) {
+      assert(ends < count_ && "an end is a begun token's");
       bounds[ends++].end = at + std::countr_zero(e) / 8;
+    }
     if (count_ > TokenTable::kTokens) bounds = nullptr;
   };
   const char* at = from;
@@ -61,10 +66,11 @@ TokenList::TokenList(std::string_view line, TokenTable* table) {
   if (at != end)
     take(at, lastWord(line, at));
   else if (whiteBefore == 0 && bounds)
-    bounds[ends].end = end;
+    bounds[ends++].end = end;
   text_ = trimmed(line);
   end = text_.data() + text_.size();
   if (!bounds) return;
+  assert(count_ <= TokenTable::kTokens && ends == count_);
   bounds[count_] = {end, end};
   listed_ = bounds;
 }
@@ -78,10 +84,12 @@ std::string_view TokenList::back() const {
 }
 
 std::string_view TokenList::operator[](std::size_t index) const {
+  assert(index < count_);
   return listed_ ? listed_[index].view() : *std::next(begin(), static_cast<std::ptrdiff_t>(index));
 }
 
 TokenList TokenList::after(std::size_t count) const {
+  assert(count <= count_);
   if (listed_) return from(Iterator(listed_ + count), count);
   Iterator first = begin();
   std::advance(first, count);

@@ -3,7 +3,7 @@ it to what every run owes, whatever its input: it ends within a time limit, with
 status, and writes nothing to standard error (where the sanitizers report).
 
 Each check is a script run as
-`python3 SCRIPT PROGRAM [--sanitized] [--small-machine=LIBRARY] [--faults=LIBRARY]
+`python3 SCRIPT PROGRAM [--sanitized] [--small-machine=PROGRAM] [--faults=LIBRARY]
 [--prlimit=PRLIMIT]`;
 it runs its cases, prints one line per case, and exits 1 when any case failed (77 when it could
 run none)."""
@@ -30,7 +30,7 @@ def _option(name):
                  if a.startswith(name + "=")), None)
 
 
-# A library that, preloaded, makes the program believe its machine has 512 MB.
+# The program built to believe its machine has 512 MB.
 SMALL_MACHINE = _option("--small-machine")
 # A library that, preloaded, fails chosen system calls and allocations (faults.cpp).
 FAULTS = _option("--faults")
@@ -98,10 +98,10 @@ def shorten(data, limit=160):
     return text if len(text) <= limit else text[:limit] + f"... ({len(data)} bytes)"
 
 
-def _run_once(stdin, directory, limit, wrapper, env):
+def _run_once(stdin, directory, limit, wrapper, env, program):
     """Runs the program once; waits for it with wait4 so as to learn its peak memory."""
     start = time.monotonic()
-    process = subprocess.Popen(wrapper + [PROGRAM], cwd=directory, stdin=subprocess.PIPE,
+    process = subprocess.Popen(wrapper + [program], cwd=directory, stdin=subprocess.PIPE,
                                stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                env=None if env is None else {**os.environ, **env})
     streams = {}
@@ -141,11 +141,13 @@ def _run_once(stdin, directory, limit, wrapper, env):
     return result
 
 
-def run(lines, directory=None, statuses=(0,), limit=None, wrapper=(), env=None, stderr=b""):
+def run(lines, directory=None, statuses=(0,), limit=None, wrapper=(), env=None, stderr=b"",
+        program=None):
     """Runs the program on `lines` (bytes, or a list of bytes joined by line feeds) in
     `directory`, a fresh temporary one when None, and checks the promises of every run.
     `wrapper` is a command that runs the program, such as prlimit with its limits; `stderr` is
-    what standard error must hold."""
+    what standard error must hold; `program` is another build of the program to run, such as
+    the one on a small machine."""
     if isinstance(lines, list):
         lines = b"".join(line + b"\n" for line in lines)
     limit = limit or TIME_LIMIT
@@ -153,7 +155,7 @@ def run(lines, directory=None, statuses=(0,), limit=None, wrapper=(), env=None, 
     if own:
         directory = tempfile.mkdtemp(prefix="relsh-hostile-")
     try:
-        result = _run_once(lines, directory, limit, list(wrapper), env)
+        result = _run_once(lines, directory, limit, list(wrapper), env, program or PROGRAM)
     finally:
         if own:
             shutil.rmtree(directory, ignore_errors=True)
@@ -217,14 +219,15 @@ FOOD = display(b"Food",
                (b"Dinner", b"VARCHAR(20)", [b"Steak", b"Shrimp", b"Ribs"]))
 
 class Terminal:
-    """The program at a pseudo-terminal, in `directory`, with `env` added to its environment;
-    its standard error goes to the terminal too."""
+    """The program at a pseudo-terminal, in `directory`, with `env` added to its environment,
+    run by `wrapper` when given; its standard error goes to the terminal too."""
 
-    def __init__(self, directory, env=None):
+    def __init__(self, directory, env=None, wrapper=()):
         self.pid, self.fd = pty.fork()
         if self.pid == 0:
             os.chdir(directory)
-            os.execve(PROGRAM, [PROGRAM], {**os.environ, "HOME": directory, **(env or {})})
+            command = list(wrapper) + [PROGRAM]
+            os.execve(command[0], command, {**os.environ, "HOME": directory, **(env or {})})
         self.answer()
 
     def answer(self, limit=120):
@@ -237,6 +240,11 @@ class Terminal:
             seen += os.read(self.fd, 1 << 20)
             seen = seen[-(1 << 16):]
         return seen
+
+    def say(self, line):
+        """Types a line; what it answers, up to the next prompt."""
+        os.write(self.fd, line + b"\n")
+        return self.answer()[:-len(PROMPT)]
 
     def timed(self, line):
         start = time.monotonic()

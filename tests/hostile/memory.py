@@ -57,8 +57,8 @@ def short_of_memory(megabytes):
 def on_a_small_machine():
     """A run on what the program takes for a machine of 512 MB."""
     if SMALL_MACHINE is None:
-        raise Skipped("no --small-machine library was given")
-    return {"env": {"LD_PRELOAD": SMALL_MACHINE, "ASAN_OPTIONS": "verify_asan_link_order=0"}}
+        raise Skipped("no --small-machine program was given")
+    return {"program": SMALL_MACHINE}
 
 
 @case("a product the machine could hold but this run cannot allocate is refused")

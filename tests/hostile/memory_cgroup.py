@@ -5,8 +5,10 @@ copy a refused union or difference gives back, SHOW of such an expression, is re
 memory message before it is built; the kernel never kills the program, and a result that fits
 is still built."""
 
+import errno
 import os
 import tempfile
+import time
 
 from hostile import SANITIZED, CaseFailure, Skipped, case, finish, run
 
@@ -71,6 +73,15 @@ class MemoryCgroup:
             return int(file.read())
 
     def remove(self):
+        # An exited run may leave the cgroup a moment after its status is reported.
+        for _ in range(100):
+            try:
+                os.rmdir(self.path)
+                return
+            except OSError as error:
+                if error.errno != errno.EBUSY:
+                    raise
+                time.sleep(0.05)
         os.rmdir(self.path)
 
 
@@ -84,8 +95,15 @@ def peak_of(lines):
         cgroup.remove()
 
 
-def answer_of(cgroup, statement):
-    result = run(LOAD + [statement, b"SHOW Food ;"], wrapper=cgroup.wrapper(), limit=120)
+def answer_of(limit, statement):
+    """What `statement` answers after the load, in a cgroup of `limit` bytes of its own: an exited
+    run's memory may still be charged to its cgroup for a while after its status is reported,
+    so that a run in the same cgroup right after it would be killed for memory it never took."""
+    cgroup = MemoryCgroup(limit)
+    try:
+        result = run(LOAD + [statement, b"SHOW Food ;"], wrapper=cgroup.wrapper(), limit=120)
+    finally:
+        cgroup.remove()
     answers = result.answers()
     if len(answers) != len(LOAD) + 2 or b"\nFood\n" not in answers[-1]:
         raise CaseFailure(f"{statement!r}: the session did not go on after it")
@@ -99,20 +117,16 @@ def _():
     # What the load takes, the program's own size aside.
     empty = peak_of([])
     load = peak_of(LOAD) - empty
-    cgroup = MemoryCgroup(2 * load + empty // 2)
+    limit = 2 * load + empty // 2
     problems = []
-    try:
-        # One at a time: the runs would share the cgroup's memory.
-        for statement in REFUSED + [FITS]:
-            try:
-                answer = answer_of(cgroup, statement)
-            except CaseFailure as failure:
-                problems.append(str(failure))
-                continue
-            if (NO_MEMORY in answer) != (statement != FITS):
-                problems.append(f"{statement!r}: {answer[-150:]!r}")
-    finally:
-        cgroup.remove()
+    for statement in REFUSED + [FITS]:
+        try:
+            answer = answer_of(limit, statement)
+        except CaseFailure as failure:
+            problems.append(str(failure))
+            continue
+        if (NO_MEMORY in answer) != (statement != FITS):
+            problems.append(f"{statement!r}: {answer[-150:]!r}")
     if problems:
         raise CaseFailure("; ".join(problems))
 

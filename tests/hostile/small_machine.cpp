@@ -1,10 +1,19 @@
-// Preloaded into the program by the memory checks: the machine it runs on reports 512 MB, so
-// that the limits the program sizes by the machine's memory are reached without using that much.
-#include <unistd.h>
+// The program on a machine that reports 512 MB, the rest of it as it is, so that the limits the
+// program sizes by the machine's memory are reached without using that much.
+#include "app/program.h"
+#include "base/machine.h"
 
-extern "C" long __sysconf(int name);
+namespace {
 
-extern "C" long sysconf(int name) {
-  if (name == _SC_PHYS_PAGES) return (512L << 20) / __sysconf(_SC_PAGESIZE);
-  return __sysconf(name);
+class SmallMachine : public RealMachine {
+ public:
+  double physicalMemory() const override { return 512 << 20; }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  static const SmallMachine small;
+  installMachine(small);
+  return runProgram(argc, argv);
 }

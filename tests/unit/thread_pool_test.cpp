@@ -3,9 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <mutex>
+#include <set>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "fake_machine.h"
 
 namespace {
 
@@ -59,6 +65,32 @@ TEST(ThreadPoolTest, BackgroundWorkHasEndedWhenWaitReturns) {
     work.wait();
     EXPECT_EQ(filled, std::vector<int>(1000, round));
     work.wait();
+  }
+}
+
+// The threads a loop runs on: every core of the machine, the calling thread one of them, and
+// only it on one core or inside a chunk.
+TEST(ThreadPoolTest, ALoopRunsOnEachCoreOfTheMachine) {
+  for (std::size_t cores : {1, 2, 4}) {
+    FakeMachine machine;
+    machine.coreCount = cores;
+    thread_pool::Pool pool(machine);
+    EXPECT_EQ(pool.threads(), cores);
+    std::mutex mutex;
+    std::set<std::thread::id> ran;
+    std::atomic<std::size_t> inside{0};
+    pool.forEachChunk(cores * 8, [&](std::size_t) {
+      // Each chunk waits a while for the others, so that every thread takes one.
+      ++inside;
+      auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+      while (inside < cores && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+      std::lock_guard<std::mutex> lock(mutex);
+      ran.insert(std::this_thread::get_id());
+      EXPECT_EQ(pool.threads(), 1u) << "inside a chunk";
+    });
+    EXPECT_EQ(ran.size(), cores);
+    EXPECT_TRUE(ran.count(std::this_thread::get_id())) << cores << " cores";
   }
 }
 

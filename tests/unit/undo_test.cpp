@@ -10,6 +10,7 @@
 #include "base/cancellation.h"
 #include "capture.h"
 #include "engine/db_engine.h"
+#include "fake_machine.h"
 #include "relations.h"
 #include "scratch_directory.h"
 
@@ -295,6 +296,27 @@ TEST(UndoHistoryBudgetTest, LetsGoOfTheOldestPastItsBudget) {
   EXPECT_TRUE(history.empty());
   history.keep(UndoJournal{}, 0, 0, std::string(1000, 'L'));
   EXPECT_LT(history.takeNewest().line.size(), 200u);
+}
+
+// UNDO's share is a tenth of the smallest of the machine's memory and the process's limits:
+// closed relations of 40 KB each outgrow a tenth of a 1 MB limit on addresses or data, not of
+// the machine.
+TEST(UndoHistoryBudgetTest, TheShareIsOfTheSmallestLimit) {
+  for (double FakeMachine::*limit : {&FakeMachine::addressSpace, &FakeMachine::data}) {
+    FakeMachine machine;
+    machine.physical = 4e9;
+    machine.*limit = 1 << 20;
+    DBEngine engine(machine);
+    for (int i = 0; i < 5; ++i) {
+      engine.createTable(makeRelation(numbered("R", i), {"A"}, {{std::string(40000, 'x')}}));
+      UndoScope scope(engine);
+      engine.deleteRelation(numbered("R", i));
+      scope.keep(numbered("CLOSE R", i));
+    }
+    EXPECT_TRUE(engine.history().trimmed());
+    EXPECT_EQ(engine.history().size(), 2u);
+    EXPECT_EQ(engine.undoKept(), "CLOSE R4");
+  }
 }
 
 // A raised flag stops each long operator, on the calling thread or on every core; a lowered one
