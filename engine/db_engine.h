@@ -10,6 +10,7 @@
 
 #include "engine/catalogue.h"
 #include "engine/command_log.h"
+#include "engine/comparison.h"
 #include "engine/memory_budget.h"
 #include "engine/operators.h"
 #include "engine/undo_history.h"
@@ -100,6 +101,11 @@ class DBEngine {
   }
   Relation crossProduct(const Relation& first, const Relation& second) {
     return ::crossProduct(budget_, first, second);
+  }
+  // Two relations' tuples compared (engine/comparison.h), asking this database's budget.
+  TupleComparison compareTuples(const Relation& first, const Relation& second,
+                                std::size_t listed) const {
+    return ::compareTuples(budget_, first, second, listed);
   }
   // The results of one condition's chain, held to this database's budget.
   ConditionResults conditionResults() const { return ConditionResults(budget_); }
