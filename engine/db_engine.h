@@ -114,8 +114,10 @@ class DBEngine {
 
   // Save files: the command log less its last line and its SAVE, SHOW, OPEN and CLOSE lines,
   // written to NAME.txt; the file is replaced whole or not at all. False when it could not be.
-  // `statements`, when given, is set to the number of statements written.
-  bool save(std::string_view name, std::size_t* statements = nullptr) const;
+  // `statements`, when given, is set to the number of statements written; `torn`, after a
+  // failure, to what the file lost when it was left torn (AtomicFile::torn()).
+  bool save(std::string_view name, std::size_t* statements = nullptr,
+            std::string* torn = nullptr) const;
 
   // The model's interface beyond what the program uses; nothing in the program calls these.
   // A relation with that name and no columns.
