@@ -84,19 +84,16 @@ std::vector<Count> occurrences(const TupleIndex& index, const Relation& rows, st
 
 // The second's tuples looked up among the first's.
 struct Probed {
-  std::vector<Count> matched;         // at the first's row that stands for each tuple
-  TupleMask fresh;                    // the second's tuples that the first lacks
-  std::vector<std::uint64_t> hashes;  // of the fresh ones
+  std::vector<Count> matched;  // at the first's row that stands for each tuple
+  TupleMask fresh;             // the second's tuples that the first lacks
 };
 
 Probed probe(const TupleIndex& index, std::size_t firstTuples, const Relation& second) {
-  Probed probed{std::vector<Count>(firstTuples), TupleMask(second.tupleCount()),
-                std::vector<std::uint64_t>(second.tupleCount())};
+  Probed probed{std::vector<Count>(firstTuples), TupleMask(second.tupleCount())};
   index.forEachHashedOnCores(second, [&](std::size_t j, std::uint64_t hash) {
     std::size_t row = index.rowOf(second, j, hash);
     if (row != TupleIndex::kNoRow) return countAt(probed.matched, row);
     probed.fresh[j] = 1;
-    probed.hashes[j] = hash;
   });
   return probed;
 }
@@ -191,16 +188,20 @@ void gatherFresh(Gathering& gathering, const Relation& second, const TupleMask& 
 }
 
 // The second's tuples that the first lacks: an index of them, the first of equal ones flagged,
-// and how often each occurs.
+// and how often each occurs. Their hashes are taken again rather than kept from the probe, so
+// that second operands the first holds whole cost no hashes at all.
 void gatherAllFresh(Gathering& gathering, Requests& requests, const Relation& second,
                     Probed& probed) {
   auto fresh = static_cast<std::size_t>(std::count(probed.fresh.begin(), probed.fresh.end(), 1));
   if (fresh == 0) return;
   requests.ask(kIndexBytesPerTuple * static_cast<double>(fresh) +
-               5 * static_cast<double>(second.tupleCount()));
+               (sizeof(std::uint64_t) + 1 + sizeof(Count)) *
+                   static_cast<double>(second.tupleCount()));
   TupleIndex index(second, fresh);
+  std::vector<std::uint64_t> hashes(second.tupleCount());
+  index.forEachHashedOnCores(second, [&](std::size_t j, std::uint64_t hash) { hashes[j] = hash; });
   TupleMask wasFresh = probed.fresh;
-  index.insertFirstOfEqual(probed.fresh, probed.hashes);
+  index.insertFirstOfEqual(probed.fresh, hashes);
   std::vector<Count> own = occurrences(index, second, fresh, &wasFresh);
   gatherFresh(gathering, second, probed.fresh, own);
 }
@@ -212,7 +213,7 @@ TupleComparison compareTuples(const MemoryBudget& budget, const Relation& first,
   auto n = static_cast<double>(first.tupleCount());
   auto m = static_cast<double>(second.tupleCount());
   Requests requests(budget);
-  requests.ask((kIndexBytesPerTuple + sizeof(Count)) * n + (1 + sizeof(std::uint64_t)) * m);
+  requests.ask((kIndexBytesPerTuple + sizeof(Count)) * n + m);
   TupleIndex index(first, first.tupleCount());
   index.insertAll();
   if (index.size() < first.tupleCount()) requests.ask(sizeof(Count) * n);
