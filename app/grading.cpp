@@ -12,11 +12,11 @@
 
 #include "app/demo_tables.h"
 #include "app/terminal_display.h"
+#include "base/output.h"
 #include "engine/comparison.h"
 #include "engine/db_engine.h"
 #include "parser/session.h"
 #include "parser/tokenizer.h"
-#include "base/output.h"
 
 namespace {
 
@@ -92,7 +92,9 @@ Grade graded(DBEngine& engine, const Relation& answer, const Relation* given) {
   if (order) arrangedGiven = arranged(engine.copyOf(*given), *order);
   TupleComparison verdict = engine.compareTuples(answer, order ? *arrangedGiven : *given, 0);
   bool sameSet = verdict.sameSet;
-  return {verdict.sameBag() ? texts::kMatch : sameSet ? texts::kMatchAsSets : texts::kDiffers,
+  return {verdict.sameBag() ? texts::kMatch
+          : sameSet         ? texts::kMatchAsSets
+                            : texts::kDiffers,
           order ? texts::kColumnsByName : texts::kSameColumns,
           std::to_string(verdict.firstHas.tuples), std::to_string(verdict.secondHas.tuples),
           sameSet};
@@ -102,8 +104,9 @@ Grade graded(DBEngine& engine, const Relation& answer, const Relation* given) {
 class Sheet {
  public:
   Sheet()
-      : rows_("Grades", {text("File"), text("Relation"), text("Verdict"), text("Columns"),
-                         Attribute("Lacks", "INTEGER", false), Attribute("Extra", "INTEGER", false)}) {}
+      : rows_("Grades",
+              {text("File"), text("Relation"), text("Verdict"), text("Columns"),
+               Attribute("Lacks", "INTEGER", false), Attribute("Extra", "INTEGER", false)}) {}
 
   void add(std::string_view file, std::string_view name, const Grade& grade) {
     rows_.insertTuple(std::array<std::string_view, 6>{file, name, grade.verdict, grade.columns,

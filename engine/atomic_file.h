@@ -99,8 +99,8 @@ class AtomicFile {
   EndingSignals signals_;  // first in, last out: the handlers outlive the temporary file
   std::string path_;
   Temporary temporary_;
-  Temporary earlier_;  // the target's earlier content, while it is written in place
-  Descriptor target_;  // the target, when it is written in place
+  Temporary earlier_;      // the target's earlier content, while it is written in place
+  Descriptor target_;      // the target, when it is written in place
   bool readable_ = false;  // and we may read it
   bool failed_ = false;
   bool inPlace_ = false;  // the target is written in place, not replaced

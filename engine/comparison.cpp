@@ -7,9 +7,9 @@
 #include <string_view>
 #include <utility>
 
-#include "engine/tuple_index.h"
 #include "base/cancellation.h"
 #include "base/thread_pool.h"
+#include "engine/tuple_index.h"
 
 std::optional<std::vector<std::size_t>> columnsByName(const Relation& first,
                                                       const Relation& second) {

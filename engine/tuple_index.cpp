@@ -190,7 +190,8 @@ void TupleIndex::insertFirstOfEqual(TupleMask& flags, const std::vector<std::uin
 std::size_t TupleIndex::rowOf(const Relation& probe, std::size_t index, std::uint64_t hash) const {
   std::uint32_t tag = tagOf(hash);
   for (std::size_t i = hash & mask_; slots_[i].row != kEmpty; i = (i + 1) & mask_)
-    if (slots_[i].tag == tag && rows_.tuplesEqual(slots_[i].row, probe, index)) return slots_[i].row;
+    if (slots_[i].tag == tag && rows_.tuplesEqual(slots_[i].row, probe, index))
+      return slots_[i].row;
   return kNoRow;
 }
 

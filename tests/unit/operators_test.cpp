@@ -380,8 +380,9 @@ TEST_F(LargeSetOperationTest, ComparisonCountsEachTupleAsOftenAsEachSideHoldsIt)
   auto keys = [](const Excess& excess) {
     std::vector<std::string> listed;
     for (const Excess::Tuple& tuple : excess.listed)
-      listed.push_back(keysOf(makeRelation("", {"A", "B", "C"}, {tuple.relation->getTuple(
-                                                   static_cast<std::int32_t>(tuple.index))}))[0]);
+      listed.push_back(keysOf(
+          makeRelation("", {"A", "B", "C"},
+                       {tuple.relation->getTuple(static_cast<std::int32_t>(tuple.index))}))[0]);
     return listed;
   };
   TupleComparison verdict = engine.compareTuples(first, second, 20);
