@@ -12,7 +12,7 @@ void undoStatement(TokenList tokens, Session& session) {
   // A replay is one statement whose changes are noted as it runs, to be taken back whole if it
   // is cancelled; taking back an earlier statement from inside it would change what those
   // notes name, and no cancellation could restore it.
-  if (session.atTerminal && session.replays().depth() > 0)
+  if (session.atTerminal() && session.replays().depth() > 0)
     throw StatementRejected(std::string(terminal_messages::kUndoInReplay));
   DBEngine& engine = session.engine();
   if (std::optional<std::string> line = engine.undoKept()) {
