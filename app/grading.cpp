@@ -12,6 +12,7 @@
 
 #include "app/demo_tables.h"
 #include "app/terminal_display.h"
+#include "base/failure.h"
 #include "base/output.h"
 #include "engine/comparison.h"
 #include "engine/db_engine.h"
@@ -63,12 +64,22 @@ std::vector<std::string> assignedIn(const std::string& path) {
   return names;
 }
 
+// Grading writes nothing: a SAVE in a file graded, which could overwrite ANSWERS or another
+// file of the class, is refused.
+class SavesRefused : public SessionObserver {
+  void lineRead(const TokenList& tokens) override {
+    if (!tokens.empty() && tokens[0] == "SAVE") throw StatementRejected({});
+  }
+};
+
 // A catalogue of its own, as a run starts with, holding what the file makes when it is replayed
 // as a run replays a FILE; none of its output is shown.
 std::unique_ptr<DBEngine> replayed(const std::string& path) {
   auto engine = std::make_unique<DBEngine>();
   seedDemonstrationTables(*engine);
   Session session(*engine);
+  SavesRefused refused;
+  auto observed = session.observedBy(refused);
   MutedOutput quiet;
   runReplay(session, path);
   return engine;

@@ -56,7 +56,7 @@ void countAt(std::vector<Count>& counts, std::size_t at) {
   std::atomic_ref<Count>(counts[at]).fetch_add(1, std::memory_order_relaxed);
 }
 
-// Each statement's requests, the comparison's total held to half of the machine.
+// What the comparison asks of the budget, its total held to half of the machine as a result is.
 class Requests {
  public:
   explicit Requests(const MemoryBudget& budget) : budget_(budget) {}

@@ -21,7 +21,8 @@ ANSWERS = BASE + ['Q1 <- select ( city == "Oslo" ) S ;',
                   'SHOW Q1 ;']
 # Each file's answers, and the verdict of each: (verdict, columns, lacks, extra).
 CLASS = {
-    "exact.txt": (ANSWERS, [("match", "same", "0", "0")] * 3),
+    # A SAVE in a file graded writes nothing, the answers least of all.
+    "exact.txt": (ANSWERS + ["SAVE answers ;"], [("match", "same", "0", "0")] * 3),
     # Q1 by another expression; Q2 with Oslo once, not twice; Q3's columns in another order.
     "other_ways.txt": (BASE + ['Rome <- select ( city == "Rome" ) S ;',
                                'Q1 <- S - Rome ;',
@@ -48,8 +49,13 @@ def check(*arguments, files):
         for name, lines in files.items():
             with open(os.path.join(scratch, name), "w", encoding="utf-8") as file:
                 file.write("".join(line + "\n" for line in lines))
-        return subprocess.run([PROGRAM, "--check", *arguments], capture_output=True, cwd=scratch,
-                              timeout=60, stdin=subprocess.DEVNULL)
+        result = subprocess.run([PROGRAM, "--check", *arguments], capture_output=True,
+                                cwd=scratch, timeout=60, stdin=subprocess.DEVNULL)
+        result.files_after = {}
+        for name in os.listdir(scratch):
+            with open(os.path.join(scratch, name), encoding="utf-8") as file:
+                result.files_after[name] = file.read()
+        return result
 
 
 def everything():
@@ -60,6 +66,7 @@ class Grading(unittest.TestCase):
     def test_a_class_as_a_grade_sheet(self):
         result = check("answers.txt", *CLASS, "--mode", "csv", files=everything())
         self.assertEqual(result.returncode, 1, result.stderr)
+        self.assertEqual(result.files_after["answers.txt"], "".join(l + "\n" for l in ANSWERS))
         rows = list(csv.reader(io.StringIO(result.stdout.decode())))
         self.assertEqual(rows[0], ["File", "Relation", "Verdict", "Columns", "Lacks", "Extra"])
         expected = [[name, f"Q{i + 1}", *grade] for name, (_, grades) in CLASS.items()
