@@ -52,8 +52,9 @@ using Count = std::uint32_t;
 constexpr double kIndexBytesPerTuple = 4 * 8;
 constexpr std::size_t kGrain = 1 << 14;  // tuples a thread takes at a time
 
-void countAt(std::vector<Count>& counts, std::size_t at) {
-  std::atomic_ref<Count>(counts[at]).fetch_add(1, std::memory_order_relaxed);
+// Adds one to counts[at]; what it held before.
+Count countAt(std::vector<Count>& counts, std::size_t at) {
+  return std::atomic_ref<Count>(counts[at]).fetch_add(1, std::memory_order_relaxed);
 }
 
 // What the comparison asks of the budget, its total held to half of the machine as a result is.
@@ -84,17 +85,28 @@ std::vector<Count> occurrences(const TupleIndex& index, const Relation& rows, st
 
 // The second's tuples looked up among the first's.
 struct Probed {
-  std::vector<Count> matched;  // at the first's row that stands for each tuple
-  TupleMask fresh;             // the second's tuples that the first lacks
+  std::vector<Count> matched;     // at the first's row that stands for each tuple
+  TupleMask fresh;                // the second's tuples that the first lacks
+  std::size_t rowsMatched = 0;    // the first's rows that some tuple of the second matched
+  std::size_t tuplesMatched = 0;  // the second's tuples that matched one
 };
 
 Probed probe(const TupleIndex& index, std::size_t firstTuples, const Relation& second) {
   Probed probed{std::vector<Count>(firstTuples), TupleMask(second.tupleCount())};
-  index.forEachHashedOnCores(second, [&](std::size_t j, std::uint64_t hash) {
-    std::size_t row = index.rowOf(second, j, hash);
-    if (row != TupleIndex::kNoRow) return countAt(probed.matched, row);
-    probed.fresh[j] = 1;
+  std::atomic<std::size_t> rows{0}, tuples{0};
+  thread_pool::forEachRange(second.tupleCount(), kGrain, [&](std::size_t begin, std::size_t end) {
+    std::size_t rowsHere = 0, tuplesHere = 0;
+    index.forEachHashedIn(second, begin, end, [&](std::size_t j, std::uint64_t hash) {
+      std::size_t row = index.rowOf(second, j, hash);
+      if (row == TupleIndex::kNoRow) return void(probed.fresh[j] = 1);
+      ++tuplesHere;
+      rowsHere += countAt(probed.matched, row) == 0;
+    });
+    rows += rowsHere;
+    tuples += tuplesHere;
   });
+  probed.rowsMatched = rows;
+  probed.tuplesMatched = tuples;
   return probed;
 }
 
@@ -220,7 +232,10 @@ TupleComparison compareTuples(const MemoryBudget& budget, const Relation& first,
   std::vector<Count> own = occurrences(index, first, first.tupleCount());
   Probed probed = probe(index, first.tupleCount(), second);
   Gathering gathering(listed);
-  gatherFirst(gathering, first, own, probed.matched);
+  // Each of the first's tuples once, each matched once: nothing of the first to list.
+  bool eachOnce = own.empty() && probed.rowsMatched == first.tupleCount() &&
+                  probed.tuplesMatched == first.tupleCount();
+  if (!eachOnce) gatherFirst(gathering, first, own, probed.matched);
   gatherAllFresh(gathering, requests, second, probed);
   return gathering.verdict();
 }
