@@ -22,9 +22,12 @@ def lines(*statements):
 
 
 def stored(terminal):
-    """What HELP ; lists of the stored relations."""
+    """What HELP ; lists of the stored relations. A Ctrl-C that came after its statement had
+    ended may have left a prompt of its own before HELP's."""
     os.write(terminal.fd, b"HELP ;\n")
     text = terminal.answer()
+    while b"Stored relations:" not in text:
+        text = terminal.answer()
     return text[text.find(b"Stored relations:"):]
 
 
@@ -70,6 +73,7 @@ def _():
     rounds = 12 if SANITIZED else 30
     rng = random.Random(32)
     problems = []
+    cancelled = 0
     with scratch() as directory:
         with open(os.path.join(directory, "build.txt"), "wb") as file:
             file.write(lines(*BUILD))
@@ -82,15 +86,17 @@ def _():
                 before = stored(terminal)
                 statement = rng.choice(STATEMENTS)
                 os.write(terminal.fd, statement + b"\n")
-                time.sleep(rng.uniform(0.0, 0.3))
+                time.sleep(rng.uniform(0.0, 0.08))
                 os.write(terminal.fd, b"\x03")
                 said = terminal.answer()
+                cancelled += CANCELLED in said
                 if CANCELLED in said and stored(terminal) != before:
                     problems.append(statement)
                 if CANCELLED not in said:
                     terminal.timed(b"UNDO ;")
         finally:
             terminal.close()
+    print(f"     {cancelled} of {rounds} statements cancelled")
     if problems:
         raise CaseFailure(f"kept after Cancelled: {problems}")
 
