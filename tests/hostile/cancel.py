@@ -61,7 +61,7 @@ def _():
 
 
 # Statements that run on every core, and a replay of some of them.
-STATEMENTS = [b"X <- D6 + D6 ;", b"X <- D6 - D4 ;", b"X <- ( D4 * D2 ) * D ;",
+STATEMENTS = [b"X <- D6 + D6 ;", b"X <- D6 - D4 ;", b"X <- ( D4 * D2 ) * D ;", b"X <- D6 * D ;",
               b"INSERT INTO D6 VALUES FROM RELATION D6 ;", b'X <- select ( a == "1" || b == "2" ) D6 ;',
               b"CLOSE D6 ;", b"OPEN some ;", b"COMPARE D6 ( D4 * D2 ) ;"]
 SOME = [b"Y <- D6 * D ;", b"CLOSE D4 ;", b"INSERT INTO D6 VALUES FROM RELATION D6 ;",
@@ -70,7 +70,7 @@ SOME = [b"Y <- D6 * D ;", b"CLOSE D4 ;", b"INSERT INTO D6 VALUES FROM RELATION D
 
 @case("statements on every core cancelled at random moments keep nothing")
 def _():
-    rounds = 12 if SANITIZED else 30
+    rounds = 24 if SANITIZED else 60
     rng = random.Random(32)
     problems = []
     cancelled = 0
@@ -86,7 +86,7 @@ def _():
                 before = stored(terminal)
                 statement = rng.choice(STATEMENTS)
                 os.write(terminal.fd, statement + b"\n")
-                time.sleep(rng.uniform(0.0, 0.08))
+                time.sleep(rng.uniform(0.0, 0.05))
                 os.write(terminal.fd, b"\x03")
                 said = terminal.answer()
                 cancelled += CANCELLED in said
