@@ -31,6 +31,9 @@ struct Options {
   std::vector<std::string> files;
   // --sql FILE: the save file to write as an SQL script, in place of a run.
   std::optional<std::string> sqlScriptOf;
+  // --check ANSWERS: the FILEs graded against save file ANSWERS (app/grading.h), in place of
+  // a run.
+  std::optional<std::string> answersToCheck;
 };
 
 // An unknown option or one without its argument; what() is the line for standard error.

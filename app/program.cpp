@@ -8,6 +8,7 @@
 #include <span>
 
 #include "app/demo_tables.h"
+#include "app/grading.h"
 #include "app/history_file.h"
 #include "app/line_notices.h"
 #include "app/options.h"
@@ -136,9 +137,11 @@ int runProgram(int argc, char** argv) {
   asStatement([&] {
     Options options;
     std::optional<int> answered = answerCommandLine(argc, argv, options);
-    status = answered              ? *answered
-             : options.sqlScriptOf ? writeSqlScript(*options.sqlScriptOf)
-                                   : run(options);
+    status = answered                 ? *answered
+             : options.sqlScriptOf    ? writeSqlScript(*options.sqlScriptOf)
+             : options.answersToCheck ? checkAnswers(*options.answersToCheck, options.files,
+                                                     options.mode.value_or(DisplayMode::kTable))
+                                      : run(options);
   });
   out().flush();
   return out().failed() ? 1 : status;

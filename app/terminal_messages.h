@@ -75,6 +75,9 @@ inline constexpr std::string_view kNothingToTakeBack =
 inline constexpr std::string_view kNothingOlder =
     "Nothing older can be taken back: UNDO keeps what fits its share of memory, and the oldest "
     "statements were let go.\n";
+inline constexpr std::string_view kUndoInReplay =
+    "UNDO takes back typed statements only: in a replayed file it is refused; UNDO ; after the "
+    "OPEN takes back the whole replay.\n";
 inline constexpr std::string_view kUndoForm =
     "UNDO takes nothing after it: UNDO ; takes back the latest statement.\n";
 

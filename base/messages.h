@@ -95,6 +95,16 @@ inline std::string tooFewValues(std::string_view relation) {
 inline std::string saveFailed(std::string_view path) {
   return "Failure to save: the file " + std::string(path) + " could not be written.\n";
 }
+// After saveFailed, when the file written in place could not be given its earlier content back.
+inline std::string tornEarlierKept(std::string_view path, std::string_view earlier) {
+  return "The file " + std::string(path) + " may be torn; its earlier content is kept whole in " +
+         std::string(earlier) + ".\n";
+}
+inline std::string tornEarlierLost(std::string_view path, std::size_t bytes) {
+  return "The file " + std::string(path) + " may be torn: up to its first " +
+         std::to_string(bytes) + " bytes were overwritten, and that much of its earlier content " +
+         "is lost.\n";
+}
 inline std::string openUnreadable(std::string_view path) {
   return "Failure to open: the file " + std::string(path) + " could not be read.\n";
 }

@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "base/messages.h"
+
 namespace {
 
 constexpr std::size_t kBufferSize = 1 << 20;
@@ -113,6 +115,53 @@ bool writeAll(int fd, std::string_view text, off_t offset) {
   return writeAt(fd, text, offset) == text.size();
 }
 
+// How far a writing got: whether it changed the file, and the end of what it wrote.
+struct Progress {
+  bool touched = false;
+  off_t reached = 0;
+};
+
+// Writes `text` at `offset` on, noting how far it got.
+bool writeNoted(int fd, std::string_view text, off_t offset, Progress& progress) {
+  std::size_t written = writeAt(fd, text, offset);
+  progress.touched = progress.touched || written > 0;
+  progress.reached = std::max(progress.reached, offset + static_cast<off_t>(written));
+  return written == text.size();
+}
+
+// Ends the file at `size` and flushes it to disk.
+bool endAndSync(int fd, off_t size, Progress& progress) {
+  progress.touched = true;
+  return ::ftruncate(fd, size) == 0 && ::fsync(fd) == 0;
+}
+
+// Copies the first `size` bytes of `from` over `to`, through `buffer`, and ends `to` there.
+bool copyBetween(int from, int to, off_t size, std::string& buffer, Progress& progress) {
+  for (off_t offset = 0; offset < size;) {
+    auto wanted = static_cast<std::size_t>(std::min<off_t>(size - offset, buffer.size()));
+    ssize_t n = ::pread(from, buffer.data(), wanted, offset);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    if (!writeNoted(to, std::string_view(buffer.data(), n), offset, progress)) return false;
+    offset += n;
+  }
+  return endAndSync(to, size, progress);
+}
+
+// The whole of what `fd` holds.
+bool readWhole(int fd, std::string& text) {
+  struct stat status;
+  if (::fstat(fd, &status) != 0) return false;
+  text.resize(static_cast<std::size_t>(status.st_size));
+  for (std::size_t done = 0; done < text.size();) {
+    ssize_t n = ::pread(fd, text.data() + done, text.size() - done, static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
 // Room for the new text before the target is touched, so that a full disk refuses the save
 // while the file is still whole. A file system that cannot reserve is written regardless.
 bool reserve(int fd, off_t size) {
@@ -194,9 +243,10 @@ bool AtomicFile::Descriptor::close() {
   return ::close(fd) == 0;
 }
 
-bool AtomicFile::Temporary::create(const std::string& directory) {
+bool AtomicFile::Temporary::create(const std::string& directory, std::string_view prefix,
+                                   bool announced) {
   // A short name of its own, so that the longest name a file may have can still be saved.
-  std::string pattern = directory + "/.relsh-save-XXXXXX";
+  std::string pattern = directory + "/" + std::string(prefix) + "XXXXXX";
   if (pattern.size() >= path_.size()) {
     errno = ENAMETOOLONG;
     return false;
@@ -211,14 +261,15 @@ bool AtomicFile::Temporary::create(const std::string& directory) {
   ::flock(created, LOCK_EX | LOCK_NB);
   fd = created;
   exists_ = true;
-  pendingTemporary = path_.data();
+  announced_ = announced;
+  if (announced) pendingTemporary = path_.data();
   return true;
 }
 
 void AtomicFile::Temporary::forget(bool remove) {
   if (!exists_) return;
   SignalsHeld held;
-  pendingTemporary = nullptr;
+  if (announced_) pendingTemporary = nullptr;
   if (remove) ::unlink(path_.data());
   exists_ = false;
 }
@@ -240,8 +291,12 @@ bool AtomicFile::openTarget(std::string path) {
     }
     // Writing to a device or a FIFO, or renaming over one, would destroy what it is.
     if (!S_ISREG(target.st_mode)) return false;
-    // The target must be writable as it stands, whichever way it is then written.
-    target_ = ::open(path_.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    // The target must be writable as it stands, whichever way it is then written; read too,
+    // where we may, so that its earlier content can be kept while it is written in place.
+    constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    target_ = ::open(path_.c_str(), O_RDWR | kFlags);
+    readable_ = target_.open();
+    if (!readable_ && errno == EACCES) target_ = ::open(path_.c_str(), O_WRONLY | kFlags);
     struct stat opened;
     if (!target_.open()) {
       if (errno == ENOENT) continue;  // removed since the look
@@ -295,44 +350,69 @@ bool AtomicFile::replaceByRename() {
   return true;
 }
 
-// The complete text stands on disk beside the target: from the first byte written into the
-// target until it is whole, that copy stays, even when the writing fails.
+// The complete text stands on disk beside the target, and so does the target's earlier content,
+// until the copy into the target has landed.
 bool AtomicFile::copyIntoTarget() {
   off_t size = ::lseek(temporary_.fd.get(), 0, SEEK_END);
   if (size < 0 || !reserve(target_.get(), size)) return false;
   SignalsHeld held;  // a signal waits until the target is whole, then finds no temporary file
   buffer_.resize(kBufferSize);
-  // A copy that failed partway has left the target torn: it is made once more from the start.
-  // When that fails too, the complete copy beside it stays, unless the target was never touched.
-  bool touched = false;
-  bool copied = copyOnce(size, touched) || copyOnce(size, touched);
-  temporary_.forget(/*remove=*/copied || !touched);
-  return copied;
+  off_t earlierSize = 0;
+  if (!keepEarlier(earlierSize)) return false;
+  // A copy that failed partway has left the target torn: it is made once more from the start,
+  // and when that fails too, the earlier content is put back.
+  Progress progress;
+  int from = temporary_.fd.get();
+  bool copied = copyBetween(from, target_.get(), size, buffer_, progress) ||
+                copyBetween(from, target_.get(), size, buffer_, progress);
+  if (copied || !progress.touched || putEarlierBack(earlierSize, progress.reached)) {
+    earlier_.forget(/*remove=*/true);
+    return copied;
+  }
+  return false;
 }
 
-bool AtomicFile::copyOnce(off_t size, bool& touched) {
-  for (off_t offset = 0; offset < size;) {
-    ssize_t n = ::pread(temporary_.fd.get(), buffer_.data(), buffer_.size(), offset);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    std::size_t written = writeAt(target_.get(), std::string_view(buffer_.data(), n), offset);
-    touched = touched || written > 0;
-    if (written != static_cast<std::size_t>(n)) return false;
-    offset += n;
-  }
-  touched = true;
-  return ::ftruncate(target_.get(), size) == 0 && ::fsync(target_.get()) == 0;
+// The target's content copied beside it and flushed to disk; false, refusing the save before the
+// target is touched, when that cannot be done. A target we may not read goes without.
+bool AtomicFile::keepEarlier(off_t& size) {
+  struct stat target;
+  if (::fstat(target_.get(), &target) != 0) return false;
+  size = target.st_size;
+  if (!readable_) return true;
+  Progress progress;
+  return earlier_.create(directoryOf(path_), ".relsh-earlier-", /*announced=*/false) &&
+         reserve(earlier_.fd.get(), size) &&
+         copyBetween(target_.get(), earlier_.fd.get(), size, buffer_, progress);
+}
+
+// After a failed copy into the target: its earlier content put back from beside it. When that
+// fails too, the copy beside it stays and torn() names it, or says how much was overwritten.
+bool AtomicFile::putEarlierBack(off_t size, off_t reached) {
+  Progress progress;
+  if (earlier_.fd.open() && copyBetween(earlier_.fd.get(), target_.get(), size, buffer_, progress))
+    return true;
+  torn_ = earlier_.fd.open() ? messages::tornEarlierKept(path_, earlier_.path())
+                             : messages::tornEarlierLost(path_, static_cast<std::size_t>(reached));
+  earlier_.keep();
+  return false;
 }
 
 // No room beside the target: it is written in place, straight from memory, and once more when
-// the first writing failed partway.
+// the first writing failed partway; then its earlier content, held in memory, is put back.
 bool AtomicFile::writeIntoTarget(std::string_view text) {
-  off_t size = static_cast<off_t>(text.size());
+  auto size = static_cast<off_t>(text.size());
   if (!reserve(target_.get(), size)) return false;
+  std::string earlier;
+  if (readable_ && !readWhole(target_.get(), earlier)) return false;
   SignalsHeld held;
-  auto writeOnce = [&] {
-    return writeAll(target_.get(), text, 0) && ::ftruncate(target_.get(), size) == 0 &&
-           ::fsync(target_.get()) == 0;
+  Progress progress;
+  auto writeOnce = [&](std::string_view what) {
+    return writeNoted(target_.get(), what, 0, progress) &&
+           endAndSync(target_.get(), static_cast<off_t>(what.size()), progress);
   };
-  return writeOnce() || writeOnce();
+  if (writeOnce(text) || writeOnce(text)) return true;
+  off_t reached = progress.reached;
+  if (progress.touched && !(readable_ && writeOnce(earlier)))
+    torn_ = messages::tornEarlierLost(path_, static_cast<std::size_t>(reached));
+  return false;
 }

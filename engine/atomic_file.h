@@ -17,7 +17,10 @@
 // Renaming would change what the target is when it has other links, another owner or group,
 // or stands in a directory we may not write: then the complete text is written beside it first
 // (where the directory allows) and copied into the target in place, which keeps its owner, mode
-// and links. Only a regular file is ever written; a device, FIFO, socket or directory is refused.
+// and links. Until that copy has landed the target's earlier content stands beside it too (or,
+// in a directory we may not write, in memory), and is put back when the copy fails; when even
+// that fails, torn() says what the target lost and where its earlier content is. Only a regular
+// file is ever written; a device, FIFO, socket or directory is refused.
 class AtomicFile {
  public:
   explicit AtomicFile(std::string path);
@@ -25,6 +28,9 @@ class AtomicFile {
   void write(std::string_view text);
   // True when the target now holds exactly what was written.
   bool commit();
+  // After a commit that failed: empty when the target holds its earlier content whole, else
+  // what it lost, as a line for the person who saved.
+  const std::string& torn() const { return torn_; }
 
  private:
   // While the object lives, a signal that would end the program removes the temporary file
@@ -66,7 +72,9 @@ class AtomicFile {
     ~Temporary() { forget(/*remove=*/true); }
     Temporary(const Temporary&) = delete;
     Temporary& operator=(const Temporary&) = delete;
-    bool create(const std::string& directory);  // false with errno set
+    // False with errno set. A file `announced` is the one the signal handler removes.
+    bool create(const std::string& directory, std::string_view prefix = ".relsh-save-",
+                bool announced = true);
     const char* path() const { return path_.data(); }
     // The file is no longer ours to remove: renamed into place, or left as the only whole copy.
     void keep() { forget(/*remove=*/false); }
@@ -77,20 +85,26 @@ class AtomicFile {
    private:
     std::array<char, PATH_MAX> path_{};
     bool exists_ = false;
+    bool announced_ = false;
   };
 
   bool openTarget(std::string path);
   bool flushBuffer();
   bool replaceByRename();
   bool copyIntoTarget();
-  bool copyOnce(off_t size, bool& touched);
+  bool keepEarlier(off_t& size);
+  bool putEarlierBack(off_t size, off_t reached);
   bool writeIntoTarget(std::string_view text);
+  bool readEarlier(std::string& earlier);
 
   EndingSignals signals_;  // first in, last out: the handlers outlive the temporary file
   std::string path_;
   Temporary temporary_;
-  Descriptor target_;  // the target, when it is written in place
+  Temporary earlier_;      // the target's earlier content, while it is written in place
+  Descriptor target_;      // the target, when it is written in place
+  bool readable_ = false;  // and we may read it
   bool failed_ = false;
   bool inPlace_ = false;  // the target is written in place, not replaced
   std::string buffer_;
+  std::string torn_;
 };

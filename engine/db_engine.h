@@ -10,6 +10,7 @@
 
 #include "engine/catalogue.h"
 #include "engine/command_log.h"
+#include "engine/comparison.h"
 #include "engine/memory_budget.h"
 #include "engine/operators.h"
 #include "engine/undo_history.h"
@@ -103,6 +104,11 @@ class DBEngine {
   Relation crossProduct(const Relation& first, const Relation& second) {
     return ::crossProduct(budget_, first, second);
   }
+  // Two relations' tuples compared (engine/comparison.h), asking this database's budget.
+  TupleComparison compareTuples(const Relation& first, const Relation& second,
+                                std::size_t listed) const {
+    return ::compareTuples(budget_, first, second, listed);
+  }
   // The results of one condition's chain, held to this database's budget.
   ConditionResults conditionResults() const { return ConditionResults(budget_); }
   // What the stored relations hold in memory; kept up to date as they change.
@@ -110,8 +116,10 @@ class DBEngine {
 
   // Save files: the command log less its last line and its SAVE, SHOW, OPEN and CLOSE lines,
   // written to NAME.txt; the file is replaced whole or not at all. False when it could not be.
-  // `statements`, when given, is set to the number of statements written.
-  bool save(std::string_view name, std::size_t* statements = nullptr) const;
+  // `statements`, when given, is set to the number of statements written; `torn`, after a
+  // failure, to what the file lost when it was left torn (AtomicFile::torn()).
+  bool save(std::string_view name, std::size_t* statements = nullptr,
+            std::string* torn = nullptr) const;
 
   // The model's interface beyond what the program uses; nothing in the program calls these.
   // A relation with that name and no columns.

@@ -10,7 +10,7 @@ bool DBEngine::keptBySave(std::string_view line) {
          !line.starts_with("CLOSE");
 }
 
-bool DBEngine::save(std::string_view name, std::size_t* statements) const {
+bool DBEngine::save(std::string_view name, std::size_t* statements, std::string* torn) const {
   AtomicFile file(saveFileName(name));
   std::size_t unread = commands_.size();
   std::size_t written = 0;
@@ -33,7 +33,9 @@ bool DBEngine::save(std::string_view name, std::size_t* statements) const {
     file.write(text.substr(run));
   });
   if (statements != nullptr) *statements = written;
-  return file.commit();
+  bool saved = file.commit();
+  if (torn != nullptr) *torn = file.torn();
+  return saved;
 }
 
 bool DBEngine::save() const {

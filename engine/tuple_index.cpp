@@ -187,11 +187,12 @@ void TupleIndex::insertFirstOfEqual(TupleMask& flags, const std::vector<std::uin
   });
 }
 
-bool TupleIndex::contains(const Relation& probe, std::size_t index, std::uint64_t hash) const {
+std::size_t TupleIndex::rowOf(const Relation& probe, std::size_t index, std::uint64_t hash) const {
   std::uint32_t tag = tagOf(hash);
   for (std::size_t i = hash & mask_; slots_[i].row != kEmpty; i = (i + 1) & mask_)
-    if (slots_[i].tag == tag && rows_.tuplesEqual(slots_[i].row, probe, index)) return true;
-  return false;
+    if (slots_[i].tag == tag && rows_.tuplesEqual(slots_[i].row, probe, index))
+      return slots_[i].row;
+  return kNoRow;
 }
 
 // A slot keeps only half of its hash, so the tuples are hashed again to find their new places.

@@ -57,7 +57,14 @@ class TupleIndex {
   // one's hash; then leaves set only the flag of the first of each set of equal tuples.
   void insertFirstOfEqual(TupleMask& flags, const std::vector<std::uint64_t>& hashes);
   // True when an indexed tuple equals tuple `index` of `probe`, whose hash is `hash`.
-  bool contains(const Relation& probe, std::size_t index, std::uint64_t hash) const;
+  bool contains(const Relation& probe, std::size_t index, std::uint64_t hash) const {
+    return rowOf(probe, index, hash) != kNoRow;
+  }
+  // The indexed row that stands for tuple `index` of `probe`, whose hash is `hash`, or kNoRow.
+  static constexpr std::size_t kNoRow = SIZE_MAX;
+  std::size_t rowOf(const Relation& probe, std::size_t index, std::uint64_t hash) const;
+  // How many distinct tuples are indexed.
+  std::size_t size() const { return used_; }
 
  private:
   struct alignas(8) Slot {

@@ -84,8 +84,9 @@ TokenList saveCMD(TokenList tokens, Session& session) {
   warnAboutExtraTokens(tokens, 2);
   refuseWithoutName(tokens, session, "SAVE");
   std::size_t statements = 0;
-  if (!engine.save(tokens.front(), &statements))
-    throw StatementRejected(messages::saveFailed(saveFileName(tokens.front())));
+  std::string torn;
+  if (!engine.save(tokens.front(), &statements, &torn))
+    throw StatementRejected(messages::saveFailed(saveFileName(tokens.front())) + torn);
   engine.markSaved();
   if (session.atTerminal()) noticeSaved(session, tokens.front(), statements);
   noticeTxtAdded(tokens.front(), session, "SAVE");

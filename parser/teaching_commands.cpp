@@ -1,6 +1,6 @@
 #include "parser/teaching_commands.h"
 
-#include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -8,6 +8,7 @@
 #include "base/failure.h"
 #include "base/messages.h"
 #include "base/output.h"
+#include "engine/comparison.h"
 #include "parser/explain.h"
 #include "parser/expression.h"
 #include "parser/latex.h"
@@ -20,6 +21,12 @@ namespace {
 // The texts these statements print; they are the terminal's own, so they live with it.
 namespace texts {
 constexpr std::string_view kSameColumns = "Columns: the same names and types, in order.\n";
+constexpr std::string_view kSameColumnsInAnotherOrder =
+    "Columns: the same names and types, in another order.\n";
+inline std::string matchedByName(std::string_view a, std::string_view b) {
+  return "The columns are matched by name: " + std::string(b) + "'s are taken in " +
+         std::string(a) + "'s order.\n";
+}
 constexpr std::string_view kSameSet = "As sets: the same tuples.\n";
 constexpr std::string_view kOtherSet = "As sets: not the same tuples.\n";
 constexpr std::string_view kSameBag = "As bags: the same tuples, each as often.\n";
@@ -100,73 +107,66 @@ std::string columnsOf(const Relation& relation) {
   return text;
 }
 
-std::string tupleText(const std::vector<std::string>& tuple) {
+// The columns of both hold the same names and types, `second`'s in `order`.
+bool sameTypes(const Relation& first, const Relation& second,
+               const std::vector<std::size_t>& order) {
+  for (std::size_t j = 0; j < order.size(); ++j)
+    if (first.attribute(j).displayedType() != second.attribute(order[j]).displayedType())
+      return false;
+  return true;
+}
+
+// The columns line, and when the second's columns are matched to the first's by name, that
+// they are, the second then in the first's order.
+void compareColumns(const Operand& a, Operand& b, DBEngine& engine) {
+  const Relation& r = a.get();
+  std::string columnsR = columnsOf(r);
+  std::string columnsS = columnsOf(b.get());
+  std::optional<std::vector<std::size_t>> order = columnsByName(r, b.get());
+  if (columnsR == columnsS)
+    out() << texts::kSameColumns;
+  else if (order && sameTypes(r, b.get(), *order))
+    out() << texts::kSameColumnsInAnotherOrder;
+  else
+    out() << texts::columnsDiffer(a.name, columnsR, b.name, columnsS);
+  if (!order) return;
+  b.value = arranged(b.value ? std::move(*b.value) : engine.copyOf(*b.relation), *order);
+  out() << texts::matchedByName(a.name, b.name);
+}
+
+std::string tupleText(const Relation& relation, std::size_t index) {
   std::string text = "( ";
-  for (std::size_t i = 0; i < tuple.size(); ++i)
-    text.append(i ? " , \"" : "\"").append(tuple[i]).append("\"");
+  for (std::size_t j = 0; j < relation.attributes().size(); ++j)
+    text.append(j ? " , \"" : "\"").append(relation.attribute(j).cell(index).view()).append("\"");
   return text + " )";
 }
 
-// The values are copies: a column holding numbers writes them out afresh for each reading.
-using Counts = std::map<std::vector<std::string>, std::pair<std::size_t, std::size_t>>;
-
-void count(const Relation& relation, Counts& counts, bool second) {
-  for (std::size_t i = 0; i < relation.tupleCount(); ++i) {
-    std::vector<std::string> tuple;
-    tuple.reserve(relation.attributes().size());
-    for (const Attribute& c : relation.attributes()) tuple.emplace_back(c.cell(i).view());
-    auto& [first, other] = counts[std::move(tuple)];
-    ++(second ? other : first);
-  }
-}
-
 // The tuples `has` holds more often than `lacks`, a screenful at most.
-void printLacking(const Counts& counts, bool firstHas, std::string_view has,
-                  std::string_view lacks) {
-  std::size_t total = 0;
-  for (const auto& [tuple, n] : counts) {
-    auto [mine, theirs] = firstHas ? n : std::pair{n.second, n.first};
-    total += mine > theirs;
-  }
-  out() << texts::lacking(has, lacks, total);
-  std::size_t shown = 0;
-  for (const auto& [tuple, n] : counts) {
-    auto [mine, theirs] = firstHas ? n : std::pair{n.second, n.first};
-    if (mine <= theirs) continue;
-    if (shown++ == kScreenfulOfTuples) break;
-    out() << "  " << tupleText(tuple) << texts::times(mine - theirs) << '\n';
-  }
-  if (total > kScreenfulOfTuples) out() << texts::moreLacking(total - kScreenfulOfTuples);
+void printLacking(const Excess& excess, std::string_view has, std::string_view lacks) {
+  out() << texts::lacking(has, lacks, excess.distinct);
+  for (const Excess::Tuple& tuple : excess.listed)
+    out() << "  " << tupleText(*tuple.relation, tuple.index) << texts::times(tuple.times) << '\n';
+  if (excess.distinct > excess.listed.size())
+    out() << texts::moreLacking(excess.distinct - excess.listed.size());
 }
 
-void compare(const Operand& a, const Operand& b) {
+void compare(const Operand& a, Operand& b, DBEngine& engine) {
+  compareColumns(a, b, engine);
   const Relation& r = a.get();
   const Relation& s = b.get();
-  std::string columnsR = columnsOf(r);
-  std::string columnsS = columnsOf(s);
-  out() << (columnsR == columnsS ? std::string(texts::kSameColumns)
-                                 : texts::columnsDiffer(a.name, columnsR, b.name, columnsS));
   if (r.attributes().size() != s.attributes().size()) {
     out() << texts::notComparable(a.name, r.attributes().size(), b.name, s.attributes().size());
     return;
   }
-  Counts counts;
-  count(r, counts, false);
-  count(s, counts, true);
-  bool sameSet = true;
-  bool sameBag = true;
-  for (const auto& [tuple, n] : counts) {
-    sameSet &= (n.first > 0) == (n.second > 0);
-    sameBag &= n.first == n.second;
-  }
-  out() << (sameSet ? texts::kSameSet : texts::kOtherSet);
-  if (sameBag) {
+  TupleComparison verdict = engine.compareTuples(r, s, kScreenfulOfTuples);
+  out() << (verdict.sameSet ? texts::kSameSet : texts::kOtherSet);
+  if (verdict.sameBag()) {
     out() << texts::kSameBag;
     return;
   }
   out() << texts::otherBag(a.name, r.tupleCount(), b.name, s.tupleCount());
-  printLacking(counts, true, a.name, b.name);
-  printLacking(counts, false, b.name, a.name);
+  printLacking(verdict.firstHas, a.name, b.name);
+  printLacking(verdict.secondHas, b.name, a.name);
 }
 
 }  // namespace
@@ -192,5 +192,5 @@ void compareStatement(TokenList tokens, Session& session) {
   TokenReader reader(tokens);
   Operand first = readOperand(reader, session);
   Operand second = readOperand(reader, session);
-  compare(first, second);
+  compare(first, second, session.engine());
 }

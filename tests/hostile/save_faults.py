@@ -23,6 +23,7 @@ LOG = (b"CREATE TABLE T ( id INTEGER , name VARCHAR(16) ) PRIMARY KEY ( id ) ;\n
 EARLIER = b"CREATE TABLE Earlier ( a INTEGER ) ;\n" * 100
 FAILED = b"Failure to save: the file db.txt could not be written.\n"
 TEMPORARY = ".relsh-save-"
+EARLIER_COPY = ".relsh-earlier-"
 WORKERS = max(2, min(8, len(os.sched_getaffinity(0))))
 # Every signal whose default ends the program and that can be caught, real-time ones included.
 ENDING = [signal.SIGHUP, signal.SIGQUIT, signal.SIGTERM, signal.SIGUSR1, signal.SIGUSR2,
@@ -34,8 +35,8 @@ def save_under(directory, linked, rules, report=None, statuses=(0, 1), lasting=F
     """Runs OPEN log ; SAVE db ; in `directory` onto the earlier db.txt under `rules`; returns
     the result and checks what the SAVE left. A SAVE that failed must have left the earlier
     file; no rule may leave a temporary file or a torn one, but a `lasting` failure of the
-    writing in place, which can mend nothing, may leave a torn one with the complete copy beside
-    it."""
+    writing in place, which can mend nothing, may leave one it cannot vouch for, with the earlier
+    content whole beside it in the file its message names."""
     with open(os.path.join(directory, "log.txt"), "wb") as log:
         log.write(LOG)
     save_file = os.path.join(directory, "db.txt")
@@ -53,9 +54,11 @@ def save_under(directory, linked, rules, report=None, statuses=(0, 1), lasting=F
             if other.read() != content:
                 raise CaseFailure(f"{what}: the two names hold different contents")
     left = sorted(set(os.listdir(directory)) - {"log.txt", "db.txt", "other.txt", "report"})
-    if lasting and content != EARLIER and left:
+    if lasting and left:
         with open(os.path.join(directory, left[0]), "rb") as copy:
-            if FAILED in result.stdout and len(left) == 1 and copy.read() == LOG:
+            kept = b"The file db.txt may be torn; its earlier content is kept whole in ./%s.\n" % \
+                left[0].encode()
+            if FAILED + kept in result.stdout and len(left) == 1 and copy.read() == EARLIER:
                 return result, content
     if content not in (EARLIER, LOG):
         raise CaseFailure(f"{what}: the save file is torn ({len(content)} bytes)")
@@ -108,6 +111,40 @@ def _():
             cases += [(linked, f"{call},{pattern},{n}+,EIO") for n in (1, count)]
     in_parallel(failing, cases)
     print(f"     {len(cases)} failing calls")
+
+
+@case("a lasting I/O error writing a hard-linked save file in place leaves its earlier content "
+      "whole, in it or where the message says")
+def _():
+    # Larger than a write, so that a writing that fails partway leaves the new beginning before
+    # the earlier rest.
+    earlier = b"CREATE TABLE Earlier ( a INTEGER ) ;\n" * 100000
+    problems = []
+    for rule in ("write,db.txt,1+,EIO", "write,db.txt,2+,EIO", "write,db.txt,3+,EIO",
+                 "fsync,db.txt,1+,EIO"):
+        with scratch() as directory:
+            with open(os.path.join(directory, "log.txt"), "wb") as log:
+                log.write(LOG)
+            with open(os.path.join(directory, "db.txt"), "wb") as file:
+                file.write(earlier)
+            os.link(os.path.join(directory, "db.txt"), os.path.join(directory, "other.txt"))
+            result = run([b"OPEN log ;", b"SAVE db ;"], directory=directory,
+                         env=with_faults(rule))
+            with open(os.path.join(directory, "db.txt"), "rb") as file:
+                content = file.read()
+            left = sorted(set(os.listdir(directory)) - {"log.txt", "db.txt", "other.txt"})
+            kept = [name for name in left if f"kept whole in ./{name}.".encode() in result.stdout]
+            if FAILED not in result.stdout:
+                problems.append(f"{rule}: the SAVE was not refused")
+            elif kept and len(left) == 1:
+                with open(os.path.join(directory, kept[0]), "rb") as copy:
+                    if copy.read() != earlier:
+                        problems.append(f"{rule}: {kept[0]} does not hold the earlier content")
+            elif content != earlier or left:
+                problems.append(f"{rule}: db.txt holds {len(content)} bytes of neither, and "
+                                f"{left} are beside it; {result.stdout[-300:]!r}")
+    if problems:
+        raise CaseFailure("; ".join(problems))
 
 
 @case("an allocation failing at any point of a SAVE leaves a whole file and no other")

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <unordered_set>
 
 #include "base/failure.h"
@@ -361,6 +362,45 @@ TEST_F(LargeSetOperationTest, DifferenceKeepsFirstsTuplesAbsentFromSecondInOrder
   Relation result = engine.setDiff(first, second);
   EXPECT_EQ(result.getTableName(), "TEMP");
   EXPECT_TRUE(keysOf(result) == expected) << "the difference differs in content or order";
+}
+
+// COMPARE's verdict against counts of each tuple's text: both have duplicates, each lacks some of
+// the other's, and the lists hold the first tuples by text.
+TEST_F(LargeSetOperationTest, ComparisonCountsEachTupleAsOftenAsEachSideHoldsIt) {
+  std::map<std::string, std::pair<std::size_t, std::size_t>> counts;
+  for (const std::string& key : keysOf(first)) ++counts[key].first;
+  for (const std::string& key : keysOf(second)) ++counts[key].second;
+  std::size_t firstMore = 0, secondMore = 0, firstExtra = 0;
+  std::vector<std::string> firstListed, secondListed;
+  for (const auto& [key, n] : counts) {
+    if (n.first > n.second && firstMore++ < 20) firstListed.push_back(key);
+    if (n.second > n.first && secondMore++ < 20) secondListed.push_back(key);
+    if (n.first > n.second) firstExtra += n.first - n.second;
+  }
+  auto keys = [](const Excess& excess) {
+    std::vector<std::string> listed;
+    for (const Excess::Tuple& tuple : excess.listed)
+      listed.push_back(keysOf(
+          makeRelation("", {"A", "B", "C"},
+                       {tuple.relation->getTuple(static_cast<std::int32_t>(tuple.index))}))[0]);
+    return listed;
+  };
+  TupleComparison verdict = engine.compareTuples(first, second, 20);
+  EXPECT_FALSE(verdict.sameSet);
+  EXPECT_EQ(verdict.firstHas.distinct, firstMore);
+  EXPECT_EQ(verdict.secondHas.distinct, secondMore);
+  EXPECT_EQ(verdict.firstHas.tuples, firstExtra);
+  EXPECT_EQ(keys(verdict.firstHas), firstListed);
+  EXPECT_EQ(keys(verdict.secondHas), secondListed);
+  // Against itself, and against each of its tuples once: the same set, not the same bag.
+  EXPECT_TRUE(engine.compareTuples(first, first, 20).sameBag());
+  Relation once = engine.setUnion(makeRelation("Once", {"A", "B", "C"}), first);
+  TupleComparison deduplicated = engine.compareTuples(first, once, 20);
+  EXPECT_TRUE(deduplicated.sameSet);
+  EXPECT_EQ(deduplicated.secondHas.distinct, 0u);
+  std::size_t distinctFirst = 0;
+  for (const auto& [key, n] : counts) distinctFirst += n.first > 0;
+  EXPECT_EQ(deduplicated.firstHas.tuples, first.tupleCount() - distinctFirst);
 }
 
 // Cross product.

@@ -148,6 +148,55 @@ TEST_F(TeachingTest, CompareNamesTheTuplesOneSideLacks) {
   EXPECT_EQ(run("COMPARE S ;"), "Failure to read: the statement ends before it is complete.\n");
 }
 
+TEST_F(TeachingTest, CompareMatchesColumnsByNameWhenOnlyTheirOrderDiffers) {
+  run("CREATE TABLE Q ( b VARCHAR(8) , a INTEGER ) ;");
+  run("INSERT INTO Q VALUES FROM ( \"y\" , 7 ) ;");
+  run("INSERT INTO Q VALUES FROM ( \"x\" , 1 ) ;");
+  run("CREATE TABLE W ( b INTEGER , a INTEGER ) ;");
+  run("INSERT INTO W VALUES FROM ( 7 , 1 ) ;");
+  const Case cases[] = {
+      {"COMPARE S Q ;",
+       "Columns: the same names and types, in another order.\n"
+       "The columns are matched by name: Q's are taken in S's order.\n"
+       "As sets: the same tuples.\n"
+       "As bags: the same tuples, each as often.\n"},
+      // An expression's columns are matched as a stored relation's; the tuples lacking are
+      // shown in the first's order.
+      {"COMPARE ( project ( b , a ) R ) S ;",
+       "Columns: the same names and types, in another order.\n"
+       "The columns are matched by name: S's are taken in ( project ( b , a ) R )'s order.\n"
+       "As sets: not the same tuples.\n"
+       "As bags: not the same; ( project ( b , a ) R ) holds 4 tuples, S holds 2.\n"
+       "( project ( b , a ) R ) has 3 tuples that S lacks:\n"
+       "  ( \"x\" , \"1\" )\n"
+       "  ( \"y\" , \"07\" )\n"
+       "  ( \"z\" , \"3\" )\n"
+       "S has 1 tuple that ( project ( b , a ) R ) lacks:\n"
+       "  ( \"y\" , \"7\" )\n"},
+      // Other types under the same names: said, and still matched by name.
+      {"COMPARE W ( S * T ) ;",
+       "Columns differ: W has ( b INTEGER , a INTEGER ), ( S * T ) has ( a INTEGER , b "
+       "VARCHAR(8) , c INTEGER ).\n"
+       "The tuples cannot be compared: W has 2 columns, ( S * T ) has 3.\n"},
+      {"COMPARE W S ;",
+       "Columns differ: W has ( b INTEGER , a INTEGER ), S has ( a INTEGER , b VARCHAR(8) ).\n"
+       "The columns are matched by name: S's are taken in W's order.\n"
+       "As sets: not the same tuples.\n"
+       "As bags: not the same; W holds 1 tuples, S holds 2.\n"
+       "W has 1 tuple that S lacks:\n"
+       "  ( \"7\" , \"1\" )\n"
+       "S has 2 tuples that W lacks:\n"
+       "  ( \"x\" , \"1\" )\n"
+       "  ( \"y\" , \"7\" )\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(run(c.statement), c.expected) << c.statement;
+  // Matching took nothing from the stored relation.
+  EXPECT_EQ(run("COMPARE Q Q ;"),
+            "Columns: the same names and types, in order.\n"
+            "As sets: the same tuples.\n"
+            "As bags: the same tuples, each as often.\n");
+}
+
 TEST_F(TeachingTest, TheTerminalsStatementsStoreAndLogNothing) {
   std::size_t relations = engine_.relations().size();
   std::size_t lines = engine_.commands().size();

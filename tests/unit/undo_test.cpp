@@ -332,6 +332,8 @@ TEST(CancellationTest, ARaisedFlagStopsTheOperatorsLoops) {
     EXPECT_THROW(engine.crossProduct(big, other), StatementCancelled) << size;
     EXPECT_THROW(engine.setUnion(big, other), StatementCancelled) << size;
     EXPECT_THROW(engine.setDiff(big, other), StatementCancelled) << size;
+    EXPECT_THROW(engine.compareTuples(big, other, 20), StatementCancelled) << size;
+    EXPECT_THROW(engine.compareTuples(other, big, 20), StatementCancelled) << size;
     EXPECT_THROW(engine.selection("A", "v7", big), StatementCancelled) << size;
     bool displayStopped = false;
     captureOutput([&] {
