@@ -61,14 +61,28 @@ std::string value(const PlanNode& node) {
          messages::tuples(node.tuples) + ", " + milliseconds(node.milliseconds);
 }
 
+// The first tuples of a relation of `all` tuples, and how many they are of them when fewer.
+void printFirst(const Relation& first, std::size_t all, Session& steps) {
+  steps.display(first);
+  if (std::size_t shown = first.tupleCount(); shown < all)
+    out() << "(the first " << messages::tuples(shown) << " of " << all << ")\n";
+}
+
+// Under a level that a connective follows, the tuples its comparison kept, then its value.
+void printSteps(const PlanNode& node, Session& steps) {
+  const PlanComparison& c = node.comparison;
+  if (c.comparedTuples) {
+    out() << node.text << " keeps:\n";
+    printFirst(*c.comparedTuples, c.compared, steps);
+    out() << "The value, " << connectiveText(c.connective) << " applied:\n";
+  }
+  if (node.firstTuples) printFirst(*node.firstTuples, node.tuples, steps);
+}
+
 void printNode(const PlanNode& node, const std::string& lead, const std::string& below,
                Session* steps) {
   out() << lead << label(node) << "  ->  " << value(node) << '\n';
-  if (steps && node.firstTuples) {
-    steps->display(*node.firstTuples);
-    if (std::size_t shown = node.firstTuples->tupleCount(); shown < node.tuples)
-      out() << "(the first " << messages::tuples(shown) << " of " << node.tuples << ")\n";
-  }
+  if (steps) printSteps(node, *steps);
   // What was read before the token that no form takes is not part of the value.
   if (node.kind == PlanNode::Kind::kNothing) return;
   for (std::size_t i = 0; i < node.children.size(); ++i) {

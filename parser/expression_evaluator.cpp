@@ -165,6 +165,8 @@ class Evaluator {
       right = ComparisonOperand{nullptr, c.literal};
     Relation result = results.compare(relation, left, c.op, right);
     c.compared = result.tupleCount();
+    if (keepTuples_ > 0 && c.connective != Connective::kNone)
+      c.comparedTuples = firstTuplesOf(result);
     return result;
   }
 
@@ -179,12 +181,14 @@ class Evaluator {
     node.valueName = relation.tableName();
     node.tuples = relation.tupleCount();
     node.columns = planColumns(relation);
-    if (keepTuples_ > 0) {
-      TupleMask keep(relation.tupleCount(), 0);
-      std::fill_n(keep.begin(), std::min(keep.size(), keepTuples_), 1);
-      node.firstTuples = relation.keptTuples(keep, relation.tableName());
-    }
+    if (keepTuples_ > 0) node.firstTuples = firstTuplesOf(relation);
     return std::forward<Value>(value);
+  }
+
+  Relation firstTuplesOf(const Relation& relation) const {
+    TupleMask keep(relation.tupleCount(), 0);
+    std::fill_n(keep.begin(), std::min(keep.size(), keepTuples_), 1);
+    return relation.keptTuples(keep, relation.tableName());
   }
 
   Session& session_;

@@ -61,6 +61,8 @@ struct PlanComparison {
   bool reached = false;      // the evaluation came to this level
   std::string input;         // the name of the relation it compared
   std::size_t compared = 0;  // tuples the comparison alone kept
+  // The first of them, when the evaluation keeps a node's first tuples and a connective follows.
+  std::optional<Relation> comparedTuples;
 };
 
 struct PlanNode {

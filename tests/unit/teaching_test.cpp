@@ -101,6 +101,21 @@ TEST_F(TeachingTest, ExplainDrawsTheTreeAsTheEvaluatorReadIt) {
   for (const Case& c : cases) EXPECT_EQ(untimed(c.statement), c.expected) << c.statement;
 }
 
+// STEPS shows under a level that a connective follows the tuples its comparison kept, which its
+// line counts, before the value the connective made of them.
+TEST_F(TeachingTest, ExplainStepsShowsWhatEachComparisonKept) {
+  run("MODE CSV ;");
+  std::string steps = untimed("EXPLAIN STEPS select ( a != \"3\" && b == \"x\" ) R ;");
+  EXPECT_NE(steps.find("a != \"3\": keeps 3 tuples, then && on them  ->  R ( a INTEGER , b "
+                       "VARCHAR(8) ), 2 tuples\n"
+                       "a != \"3\" keeps:\na,b\r\n1,x\r\n07,y\r\n1,x\r\n"
+                       "The value, && applied:\na,b\r\n1,x\r\n1,x\r\n"),
+            std::string::npos)
+      << steps;
+  // The last level's value is its comparison's: shown once.
+  EXPECT_EQ(steps.find("b == \"x\" keeps:"), std::string::npos) << steps;
+}
+
 TEST_F(TeachingTest, LatexWritesWhatWasComputed) {
   const Case cases[] = {
       {"LATEX select ( a >= \"07\" || b == \"x_{1}\" && a != b ) R ;",
