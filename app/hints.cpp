@@ -308,6 +308,12 @@ std::string text(const TxtAdded& n) {
          saveFileName(n.name);
 }
 
+std::string text(const ReplayedAgain& n) {
+  return n.file +
+         " was replayed already in this run, so its statements ran again: each INSERT "
+         "added its tuples a second time, and each CREATE TABLE stored a second relation";
+}
+
 std::string text(const ConditionTooShort& n) {
   std::string what = n.text.empty() ? std::string("the condition is empty")
                                     : "\"" + n.text + "\" is too short for a comparison";

@@ -20,7 +20,7 @@ using MistakeCauses =
                notice::AlgebraWordAsRelation, notice::InsertType, notice::GluedTokens,
                notice::NotHere, notice::ColumnMisspelt, notice::BlankInTuple, notice::Form,
                notice::NotUnionCompatible, notice::RenameCount, notice::OrderingNotInteger,
-               notice::TableStored, notice::NotAnInteger>;
+               notice::TableStored, notice::NotAnInteger, notice::ReplayedAgain>;
 
 template <typename Cause, typename Causes>
 struct IsOneOf;

@@ -193,6 +193,12 @@ struct ConditionTooShort {
   bool operator==(const ConditionTooShort&) const = default;
 };
 
+// OPEN of a file this run has replayed already: its statements store their relations again.
+struct ReplayedAgain {
+  std::string file;
+  bool operator==(const ReplayedAgain&) const = default;
+};
+
 }  // namespace notice
 
 using Notice =
@@ -206,7 +212,7 @@ using Notice =
                  notice::NotUnionCompatible, notice::RenameCount, notice::OrderingNotInteger,
                  notice::Saved, notice::ClosedInFile, notice::NameNeeded, notice::TxtAdded,
                  notice::ConditionTooShort, notice::TableStored, notice::NotAnInteger,
-                 notice::DuplicatesKept, notice::Opened>;
+                 notice::DuplicatesKept, notice::Opened, notice::ReplayedAgain>;
 
 // Where a session's notices wait until whoever runs its statements takes them.
 class Notices {

@@ -29,6 +29,17 @@ void ReplayStack::push(FileIdentity file) {
   ++started_;
 }
 
+void ReplayStack::ranWhole(std::size_t logLines) {
+  constexpr std::size_t kMostRemembered = 1000;
+  if (ranWhole_.size() < kMostRemembered) ranWhole_.emplace_back(files_.back(), logLines);
+}
+
+bool ReplayStack::stillStands(const FileIdentity& file, std::size_t logLines) const {
+  return std::any_of(ranWhole_.begin(), ranWhole_.end(), [&](const auto& ran) {
+    return ran.first.sameFile(file) && ran.second <= logLines;
+  });
+}
+
 bool ReplayStack::replayedBefore(const FileIdentity& file) const {
   return std::any_of(replayed_.begin(), replayed_.end(),
                      [&](const FileIdentity& replayed) { return replayed.sameFile(file); });
@@ -85,6 +96,8 @@ class OpenFile {
   }
   int fd() const { return fd_; }
   std::size_t size() const { return size_; }
+  // True when this run has replayed the file whole and its statements still stand.
+  bool stillStands(std::size_t logLines) const { return replays_.stillStands(identity_, logLines); }
 
  private:
   void close() {
@@ -136,7 +149,13 @@ void noticeOpened(const std::string& path, std::size_t lines, std::size_t slots,
 
 void replay(const std::string& path, Session& session) {
   OpenFile file(path, session.replays());
+  bool again = file.readable() && file.stillStands(session.engine().commands().size());
   startReplay(path, file, session.replays());
+  if (again) {
+    session.notices().report([&] { return notice::ReplayedAgain{path}; });
+    // Strict refuses it before it stores anything a second time.
+    if (session.settings.strict) return;
+  }
   // Only what the file held when it was opened: a SAVE in the replay that writes the file in
   // place must not feed the replay its own output.
   LineReader lines(file.fd(), /*flushOutputFirst=*/false, file.size());
@@ -159,5 +178,6 @@ void replay(const std::string& path, Session& session) {
   }
   // A read that failed is no end of the file: what was replayed stays, and the rest is missed.
   if (lines.error() != 0) throw StatementRejected(messages::openUnreadable(path));
+  session.replays().ranWhole(session.engine().commands().size());
   if (outermost && session.atTerminal()) noticeOpened(path, replayed, slots, session);
 }

@@ -34,10 +34,16 @@ class ReplayStack {
   bool replayedBefore(const FileIdentity& file) const;
   // How many replays have started in this run.
   std::size_t started() const { return started_; }
+  // The innermost replay has run whole, leaving the command log `logLines` long.
+  void ranWhole(std::size_t logLines);
+  // True when the file has been replayed whole in this run and nothing has taken the log back
+  // past the end of that replay since: its statements still stand, now `logLines` long.
+  bool stillStands(const FileIdentity& file, std::size_t logLines) const;
 
  private:
   std::vector<FileIdentity> files_;
   std::vector<FileIdentity> replayed_;  // each file once, the first thousand
+  std::vector<std::pair<FileIdentity, std::size_t>> ranWhole_;  // and the log's end after it
   std::size_t started_ = 0;
 };
 

@@ -11,7 +11,7 @@ import unittest
 
 PROGRAM = os.path.abspath(sys.argv[1])
 PROMPT = b"Enter DBMS Commands: "
-# What every run prints before its first prompt: the demonstration cross product.
+#What every run prints before its first prompt : the demonstration cross product.
 STARTUP = subprocess.run([PROGRAM], input=b"", capture_output=True,
                          check=True).stdout.removesuffix(PROMPT)
 
@@ -28,9 +28,8 @@ def run(*arguments, stdin=b"", cwd=None, files=None, env=None):
                               cwd=where, timeout=60,
                               env={**os.environ, "RELSH_HISTORY": "", **(env or {})})
 
-
-# Values that CSV must quote, or that a careless writer would split; none holds a blank, as no
-# token does.
+#Values that CSV must quote, or that a careless writer would split; none holds a blank, as no
+#token does.
 AWKWARD = [["plain", "1"], ["a,b", "-2"], ['say"hi"', "3"], ['"', "40"], ["caf\u00e9\u732b", "5"],
            [",,", "6"]]
 
@@ -161,10 +160,10 @@ class Runs(unittest.TestCase):
                          stdin=b"SHOW T ;\nSAVE all ;\n", files=files, cwd=work)
             self.assertEqual(result.returncode, 0, result.stdout)
             self.assertEqual(result.stdout, b"a\r\n1\r\n2\r\n")
-            # The FILEs are of the database's statements: SAVE writes them.
+#The FILEs are of the database's statements: SAVE writes them.
             with open(os.path.join(work, "all.txt"), encoding="utf-8") as saved:
                 self.assertEqual(saved.read(), files["make.txt"] + files["more"] + "\n")
-        # A FILE ends the run, or not, as the same statements would from standard input.
+#A FILE ends the run, or not, as the same statements would from standard input.
         for arguments, status, says in [
             (["missing", "more"], 0, b"Failure to open: the file missing could not be read.\n"),
             (["fatal.txt", "more"], 1, b"Not a valid command or query.\n"),
@@ -208,7 +207,7 @@ class Runs(unittest.TestCase):
 
 TRANSCRIPTS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "transcripts")
 
-# A script a careful user writes: every statement well formed.
+#A script a careful user writes : every statement well formed.
 WELL_FORMED = [
     "CREATE TABLE Students ( Sid INTEGER , Name VARCHAR(10) , City VARCHAR(10) ) "
     "PRIMARY KEY ( Sid ) ;",
@@ -229,8 +228,8 @@ WELL_FORMED = [
     "SAVE school ;",
 ]
 
-# Each mistake strict refuses, beside the well-formed statements: the line and what its refusal
-# on standard error names.
+#Each mistake strict refuses, beside the well - formed statements : the line and what its refusal
+#on standard error names.
 MISTAKES = [
     ('A <- select ( City = "Oslo" ) Students ;', "= is no comparison operator"),
     ("B <- select ( City == Oslo ) Students ;", "Oslo is neither a column nor a quoted value"),
@@ -245,7 +244,7 @@ MISTAKES = [
      "99999999999 is no 32-bit integer"),
     ("G <- Students + Food ;", "the columns differ"),
     ("H <- rename ( a , b ) Students ;", "rename gives 2 names but Students has 3 columns"),
-    # Failures of their own that a hint explains, fatal ones too: refused, and the run goes on.
+#Failures of their own that a hint explains, fatal ones too : refused, and the run goes on.
     ("show Students ;", "command words are upper case: write SHOW, not show"),
     ("SHOW Students;", "the final ; is a token of its own"),
     ('INSERT INTO Students VALUES FROM ( "5" , "Gus" , "Oslo" ) ;', "column Sid is INTEGER"),
@@ -262,7 +261,7 @@ class Scripts(unittest.TestCase):
     changes nothing else; -W tells the hints on standard error and changes nothing else."""
 
     def test_strict_refuses_each_mistake_with_its_line_and_saves_none(self):
-        # Each mistake just before the SAVE, so that a mistake kept would be saved.
+#Each mistake just before the SAVE, so that a mistake kept would be saved.
         for mistake, named in MISTAKES:
             with self.subTest(mistake=mistake), tempfile.TemporaryDirectory() as work:
                 lines = WELL_FORMED[:-1] + [mistake, WELL_FORMED[-1]]
@@ -304,12 +303,13 @@ class Scripts(unittest.TestCase):
                          stdin=b"SHOW T ;\nOPEN bad ;\nSAVE all ;\n")
             self.assertEqual(result.returncode, 1)
             refused = [line.split(": refused: ")[0] for line in result.stderr.decode().splitlines()]
-            # The second replay: its CREATE TABLE of T, stored already, and its 1x again.
-            self.assertEqual(refused, ["relsh: bad.txt:2", "relsh: bad.txt:1", "relsh: bad.txt:2"])
+#The second replay of a file whose statements stand is refused whole : it would
+#store T again and insert its tuples a second time.
+            self.assertEqual(refused, ["relsh: bad.txt:2", "relsh: line 2"])
+            self.assertIn("bad.txt was replayed already", result.stderr.decode().splitlines()[1])
             self.assertEqual(result.stdout, b"a\r\n2\r\n")
             with open(os.path.join(work, "all.txt"), encoding="utf-8") as saved:
-                self.assertEqual(saved.read(), make + "\n" +
-                                 2 * "INSERT INTO T VALUES FROM ( 2 ) ;\n")
+                self.assertEqual(saved.read(), make + "\nINSERT INTO T VALUES FROM ( 2 ) ;\n")
 
     def test_strict_prints_what_well_formed_statements_print(self):
         for arguments in [[], ["--quiet", "--mode", "table"], ["-x"]]:

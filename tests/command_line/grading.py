@@ -19,11 +19,11 @@ ANSWERS = BASE + ['Q1 <- select ( city == "Oslo" ) S ;',
                   'Q2 <- project ( city ) S ;',
                   'Q3 <- project ( name , id ) S ;',
                   'SHOW Q1 ;']
-# Each file's answers, and the verdict of each: (verdict, columns, lacks, extra).
+#Each file's answers, and the verdict of each: (verdict, columns, lacks, extra).
 CLASS = {
-    # A SAVE in a file graded writes nothing, the answers least of all.
+#A SAVE in a file graded writes nothing, the answers least of all.
     "exact.txt": (ANSWERS + ["SAVE answers ;"], [("match", "same", "0", "0")] * 3),
-    # Q1 by another expression; Q2 with Oslo once, not twice; Q3's columns in another order.
+#Q1 by another expression; Q2 with Oslo once, not twice; Q3's columns in another order.
     "other_ways.txt": (BASE + ['Rome <- select ( city == "Rome" ) S ;',
                                'Q1 <- S - Rome ;',
                                'One <- select ( id == "1" ) S ;',
@@ -32,12 +32,12 @@ CLASS = {
                                'Q3 <- project ( id , name ) S ;'],
                        [("match", "same", "0", "0"), ("match as sets", "same", "1", "0"),
                         ("match", "by name", "0", "0")]),
-    # The usual mistakes: = for ==, a forgotten answer, a column too many.
+#The usual mistakes : = for ==, a forgotten answer, a column too many.
     "mistakes.txt": (BASE + ['Q1 <- select ( city = "Oslo" ) S ;',
                              'Q3 <- project ( name , id , city ) S ;'],
                      [("differs", "same", "0", "1"), ("missing", "", "", ""),
                       ("differs", "other", "", "")]),
-    # S is made by another file only: every file starts afresh.
+#S is made by another file only : every file starts afresh.
     "no_base.txt": (['Q1 <- select ( city == "Oslo" ) S ;'],
                     [("differs", "other", "", ""), ("missing", "", "", ""),
                      ("missing", "", "", "")]),
@@ -59,8 +59,11 @@ def check(*arguments, files):
 
 
 def everything():
-    return {"answers.txt": ANSWERS, **{name: lines for name, (lines, _) in CLASS.items()}}
-
+    return {
+  "answers.txt" : ANSWERS, ** {
+  name: lines for name, (lines, _) in CLASS.items()
+  }
+}
 
 class Grading(unittest.TestCase):
     def test_a_class_as_a_grade_sheet(self):
@@ -72,7 +75,7 @@ class Grading(unittest.TestCase):
         expected = [[name, f"Q{i + 1}", *grade] for name, (_, grades) in CLASS.items()
                     for i, grade in enumerate(grades)]
         self.assertEqual(rows[1:], expected)
-        # The summary stays off the sheet.
+#The summary stays off the sheet.
         self.assertEqual(result.stderr.decode().splitlines(),
                          ["exact.txt: 3 of 3 answers match.",
                           "other_ways.txt: 3 of 3 answers match.",
@@ -85,7 +88,7 @@ class Grading(unittest.TestCase):
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertEqual(result.stderr, b"")
         text = result.stdout.decode()
-        # A table, then the summary; nothing the files themselves print (SHOW Q1, the trace).
+#A table, then the summary; nothing the files themselves print(SHOW Q1, the trace).
         self.assertIn("other_ways.txt", text)
         self.assertNotIn("Enter DBMS Commands", text)
         self.assertNotIn("Ann", text)

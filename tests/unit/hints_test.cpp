@@ -62,6 +62,9 @@ const Case kCases[] = {
     {notice::TargetExists{"X", /*olderJustMade=*/true, /*inReplay=*/true},
      "hint: a relation named X was stored already: the new one is stored after it, and SHOW X ; "
      "and OPEN of a save file find the older one; UNDO ; takes back the whole OPEN"},
+    {notice::ReplayedAgain{"school.txt"},
+     "hint: school.txt was replayed already in this run, so its statements ran again: each INSERT "
+     "added its tuples a second time, and each CREATE TABLE stored a second relation"},
     {notice::ConditionTooShort{""},
      "hint: the condition is empty, so every tuple was kept from there on; a comparison reads "
      "a == \"1\""},

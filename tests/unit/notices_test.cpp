@@ -214,6 +214,25 @@ TEST_F(NoticesTest, StrictRefusesAMistakenLineAndNothingElse) {
                                 "INSERT INTO S VALUES FROM ( 7 , \"g\" ) ;"}));
 }
 
+// A file opened again while its statements stand would store them twice; once UNDO has taken
+// its replay back, it is opened as for the first time.
+TEST_F(NoticesTest, OpeningAFileWhoseStatementsStandSaysSo) {
+  ScratchDirectory scratch;
+  const std::string name = (scratch.path() / "again").string();
+  noticesOf("SAVE " + name + " ;");
+  auto again = [&](const std::string& line) {
+    std::vector<Notice> noticed = noticesOf(line);
+    return std::count(noticed.begin(), noticed.end(), Notice(notice::ReplayedAgain{name + ".txt"}));
+  };
+  {
+    UndoScope typed(engine_);
+    EXPECT_EQ(again("OPEN " + name + " ;"), 0);
+    typed.rollBack();
+  }
+  EXPECT_EQ(again("OPEN " + name + " ;"), 0);
+  EXPECT_EQ(again("OPEN " + name + " ;"), 1);
+}
+
 // SAVE ; and OPEN ; at a terminal would take ";" for a name: they say so and do nothing.
 TEST_F(NoticesTest, ASaveOrOpenWithoutANameDoesNothingAtATerminal) {
   for (const char* word : {"SAVE", "OPEN"}) {
