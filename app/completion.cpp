@@ -133,7 +133,7 @@ std::optional<StatementForm> formOf(std::string_view word) {
 Offer offerFor(std::string_view before, std::string_view after, const Catalogue& catalogue) {
   TokenList typed = tokenize(before);
   if (typed.empty()) return relationsAnd(statementWords());
-  if (typed.size() >= 2 && typed[1] == "<-") return inExpression(typed.after(2), after, catalogue);
+  if (isAssignment(typed)) return inExpression(typed.after(2), after, catalogue);
   std::optional<StatementForm> form = formOf(typed.front());
   if (!form) return anything();
   return inForm(*form, typed.after(1), after, catalogue);

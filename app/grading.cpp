@@ -17,6 +17,7 @@
 #include "engine/comparison.h"
 #include "engine/db_engine.h"
 #include "parser/session.h"
+#include "parser/statement_words.h"
 #include "parser/tokenizer.h"
 
 namespace {
@@ -58,7 +59,7 @@ std::vector<std::string> assignedIn(const std::string& path) {
   std::set<std::string, std::less<>> seen;
   for (std::string line; std::getline(file, line);) {
     TokenList tokens = tokenize(line);
-    if (tokens.size() < 2 || tokens[1] != "<-" || !seen.emplace(tokens[0]).second) continue;
+    if (!isAssignment(tokens) || !seen.emplace(tokens[0]).second) continue;
     names.emplace_back(tokens[0]);
   }
   return names;

@@ -26,8 +26,8 @@ std::optional<Notice> elsewhere(const TokenList& tokens) {
 Notice noStatement(const TokenList& tokens, const Session& session) {
   if (std::optional<Notice> asked = elsewhere(tokens)) return *asked;
   // X <-Students, X<- Students: the arrow glued to a name.
-  if (tokens.front().find("<-") != std::string_view::npos ||
-      (tokens.size() > 1 && tokens[1].starts_with("<-")))
+  if (tokens.front().find(kArrow) != std::string_view::npos ||
+      (tokens.size() > 1 && tokens[1].starts_with(kArrow)))
     if (std::optional<Notice> arrow = glued(tokens)) return *arrow;
   std::string_view first = tokens.front();
   for (const CommandWord& command : commandWords())
@@ -56,7 +56,7 @@ void dispatch(TokenList tokens, Session& session) {
     command.handler(tokens.after(1), session);
     return;
   }
-  if (tokens.size() > 1 && tokens[1] == "<-") {
+  if (isAssignment(tokens)) {
     if (session.settings.trace) out() << messages::kQueryEcho;
     query(tokens, session);
     return;

@@ -68,6 +68,6 @@ bool isOperator(std::string_view token) { return among(kOperators, token); }
 
 std::string_view relationMadeBy(const TokenList& tokens) {
   if (tokens.size() > 2 && tokens[0] == "CREATE" && tokens[1] == "TABLE") return tokens[2];
-  if (tokens.size() > 1 && tokens[1] == "<-") return tokens[0];
+  if (isAssignment(tokens)) return tokens[0];
   return {};
 }
