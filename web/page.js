@@ -306,7 +306,9 @@ function run(text) {
 
 function startWorker(replay) {
   worker = new Worker("worker.js");
-  worker.onmessage = (event) => answers[event.data.type](event.data);
+  const mine = worker;
+  // What an ended worker had sent on its way is not shown after it.
+  worker.onmessage = (event) => mine === worker && answers[event.data.type](event.data);
   worker.onerror = (event) => {
     terminal.write(`\r\nThe engine failed: ${event.message}\r\n`);
     console.error(event.message);
