@@ -6,6 +6,7 @@
 #include <span>
 
 #include "app/terminal_statements.h"
+#include "app/typed_text.h"
 #include "base/ascii_case.h"
 #include "base/text_width.h"
 #include "parser/expression_reader.h"
@@ -187,4 +188,18 @@ std::string candidateColumns(const std::vector<std::string>& candidates, std::si
     listing += "... and " + std::to_string(candidates.size() - shown) +
                " more; type more of the name to narrow them\n";
   return listing;
+}
+
+// Sorted, all candidates share what the first and the last share; compared as the editor holds
+// them, so that a character is never cut.
+std::optional<std::string> completedWord(const std::vector<std::string>& candidates,
+                                         std::string_view prefix, bool atEnd) {
+  std::wstring first = widen(candidates.front());
+  std::wstring last = widen(candidates.back());
+  std::size_t shared =
+      std::mismatch(first.begin(), first.end(), last.begin(), last.end()).first - first.begin();
+  std::wstring completed = first.substr(0, shared);
+  if (candidates.size() == 1 && atEnd) completed += L' ';
+  if (completed.size() <= widen(prefix).size()) return std::nullopt;
+  return narrow(completed);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +15,12 @@
 // Words match in any case and are offered in theirs; names match as typed. Sorted, each once.
 std::vector<std::string> completionsFor(std::string_view before, std::string_view prefix,
                                         std::string_view after, const Catalogue& catalogue);
+
+// What Tab puts in the place of `prefix` among `candidates` (sorted, not empty): as far as they
+// all agree, in their case, and a blank after a single one when the word ends the line (`atEnd`);
+// none when that adds nothing to the prefix.
+std::optional<std::string> completedWord(const std::vector<std::string>& candidates,
+                                         std::string_view prefix, bool atEnd);
 
 // The candidates as the lines of a listing down the columns, as wide as `width` allows, each line
 // ended by a line feed. Past `mostRows` rows, a last line says how many were left out.

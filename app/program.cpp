@@ -19,6 +19,7 @@
 #include "app/terminal_statements.h"
 #include "base/messages.h"
 #include "base/output.h"
+#include "base/platform.h"
 #include "base/thread_pool.h"
 #include "engine/db_engine.h"
 #include "parser/session.h"
@@ -67,7 +68,7 @@ int runAtTerminal(const Options& options, Session& session, TerminalRun& termina
 
 // Who reads the statements: a person when both ends are a terminal and no -c gives them.
 SessionMode modeOf(const Options& options) {
-  if (!options.command && isatty(STDIN_FILENO) && isatty(STDOUT_FILENO))
+  if (!options.command && platform::isTerminal(STDIN_FILENO) && platform::isTerminal(STDOUT_FILENO))
     return SessionMode::kTerminal;
   return options.extended ? SessionMode::kExtended : SessionMode::kPiped;
 }

@@ -187,6 +187,16 @@ std::optional<int> runFiles(const std::vector<std::string>& files, Session& sess
   return std::nullopt;
 }
 
+std::optional<int> runTypedLine(std::string_view line, Session& session, TerminalRun& terminal) {
+  Outcome outcome = runStatement(session, &terminal, line, [&] { return runLine(session, line); });
+  return statusAfter(outcome, session, &terminal);
+}
+
+std::optional<int> endTypedInput(Session& session, TerminalRun& terminal) {
+  if (holdBackLeaving(session, terminal)) return std::nullopt;
+  return 0;
+}
+
 void makeRoomForDeepNesting() {
   constexpr rlim_t kStackBytes = rlim_t{64} << 20;
   rlimit limit;

@@ -87,6 +87,12 @@ int runLines(LineSource& input, Session& session, TerminalRun* terminal);
 std::optional<int> runFiles(const std::vector<std::string>& files, Session& session,
                             TerminalRun* terminal);
 
+// One line a person typed, for a host that reads the lines itself (the page), run as runLines
+// runs it at a terminal: the run's exit status when it ends the run.
+std::optional<int> runTypedLine(std::string_view line, Session& session, TerminalRun& terminal);
+// The end of the typed input (Ctrl-D): the exit status, or none when it is held back.
+std::optional<int> endTypedInput(Session& session, TerminalRun& terminal);
+
 // Sub-expressions, comparisons and replays are each refused past 1000 levels; all three at once
 // need more than the usual 8 MB of stack in a sanitizer build. Raises the main thread's stack
 // limit, up to which its stack grows.

@@ -5,7 +5,6 @@
 #include <locale.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,6 +17,7 @@
 
 #include "base/machine.h"
 #include "base/output.h"
+#include "base/platform.h"
 
 namespace {
 
@@ -33,11 +33,7 @@ std::string environmentEncoding() {
 
 bool utf8Environment() { return environmentEncoding() == "UTF-8"; }
 
-winsize window() {
-  winsize size{};
-  if (!isatty(STDOUT_FILENO) || ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0) return winsize{};
-  return size;
-}
+platform::WindowSize window() { return platform::terminalWindow(STDOUT_FILENO); }
 
 std::string pagerCommand() {
   const char* chosen = std::getenv("PAGER");
@@ -116,7 +112,7 @@ DisplayFrame outputFrame() {
   return DisplayFrame{windowColumns(), boxDrawing};
 }
 
-std::size_t windowColumns() { return window().ws_col; }
+std::size_t windowColumns() { return window().columns; }
 
 visible_controls::Encoding terminalEncoding() {
   // As the keys are read: a locale that names no encoding is taken to mean UTF-8. Only one
@@ -131,7 +127,7 @@ visible_controls::Encoding terminalEncoding() {
 void showAtTerminal(Session& session, const Relation& relation) {
   DisplayMode mode = session.settings.mode;
   DisplayFrame frame = outputFrame();
-  std::size_t rows = window().ws_row;
+  std::size_t rows = window().rows;
   bool tall = rows > 0 && renderedLines(relation, mode) >= rows;
   if (session.settings.pager && mode != DisplayMode::kColumns && tall) {
     auto started = machine().now();

@@ -253,16 +253,10 @@ unsigned char TerminalInput::completeWord(editline* el, int) {
                      of(el).engine_.relations());
   if (candidates.empty()) return CC_ERROR;
 
-  // Sorted, all candidates share what the first and the last share.
-  std::wstring first = widen(candidates.front());
-  std::wstring last = widen(candidates.back());
-  std::size_t shared =
-      std::mismatch(first.begin(), first.end(), last.begin(), last.end()).first - first.begin();
-  std::wstring completed = first.substr(0, shared);
-  if (candidates.size() == 1 && line->cursor == line->lastchar) completed += L' ';
-  if (completed.size() > prefix.size()) {
+  if (std::optional<std::string> completed =
+          completedWord(candidates, narrow(prefix), line->cursor == line->lastchar)) {
     el_deletestr(el, static_cast<int>(prefix.size()));  // `sh` gives way to SHOW
-    return el_winsertstr(el, completed.c_str()) == 0 ? CC_REFRESH : CC_ERROR;
+    return el_winsertstr(el, widen(*completed).c_str()) == 0 ? CC_REFRESH : CC_ERROR;
   }
   if (candidates.size() == 1) return CC_NORM;
 

@@ -1,18 +1,17 @@
 #include "base/machine.h"
 
-#include <sched.h>
 #include <sys/resource.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
-#include <charconv>
-#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <limits>
 #include <sstream>
 #include <string_view>
 #include <vector>
+
+#include "base/platform.h"
 
 namespace {
 
@@ -28,10 +27,9 @@ std::string firstLine(const std::string& path) {
 // A limit file holds a byte count, or "max" for none.
 double limitIn(const std::string& path) {
   std::string text = firstLine(path);
-  double bytes = kNoLimit;
-  if (std::from_chars(text.data(), text.data() + text.size(), bytes).ec != std::errc())
-    return kNoLimit;
-  return bytes;
+  char* end = nullptr;
+  double bytes = std::strtod(text.c_str(), &end);
+  return end == text.c_str() ? kNoLimit : bytes;
 }
 
 // A comma-separated list that holds "memory".
@@ -82,11 +80,6 @@ double lowestLimit(const std::string& root, const CgroupMount& mount, std::strin
   }
 }
 
-double pageSize() {
-  static const double size = static_cast<double>(sysconf(_SC_PAGESIZE));
-  return size;
-}
-
 double resourceLimit(int resource) {
   rlimit limit;
   if (getrlimit(resource, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return kNoLimit;
@@ -119,11 +112,8 @@ double lowestCgroupMemoryLimit(const std::string& root) {
 }
 
 double RealMachine::physicalMemory() const {
-  static const double bytes = [] {
-    long pages = sysconf(_SC_PHYS_PAGES);
-    return pages <= 0 || pageSize() <= 0 ? kNoLimit : static_cast<double>(pages) * pageSize();
-  }();
-  return bytes;
+  static const double bytes = platform::physicalMemory();
+  return bytes > 0 ? bytes : kNoLimit;
 }
 
 double RealMachine::cgroupMemoryLimit() const {
@@ -141,24 +131,9 @@ double RealMachine::dataLimit() const {
   return bytes;
 }
 
-Machine::MemoryUse RealMachine::memoryUse() const {
-  // /proc/self/statm: total, resident, shared, text, library, data and stack, in pages.
-  double size = 0, resident = 0, shared = 0, text = 0, library = 0, data = 0;
-  if (std::FILE* statm = std::fopen("/proc/self/statm", "re")) {
-    if (std::fscanf(statm, "%lf %lf %lf %lf %lf %lf", &size, &resident, &shared, &text, &library,
-                    &data) != 6)
-      size = resident = data = 0;
-    std::fclose(statm);
-  }
-  return {size * pageSize(), resident * pageSize(), data * pageSize()};
-}
+Machine::MemoryUse RealMachine::memoryUse() const { return platform::memoryUse(); }
 
-std::size_t RealMachine::cores() const {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
-  return static_cast<std::size_t>(std::max(1, CPU_COUNT(&set)));
-}
+std::size_t RealMachine::cores() const { return platform::usableCores(); }
 
 std::chrono::steady_clock::time_point RealMachine::now() const {
   return std::chrono::steady_clock::now();

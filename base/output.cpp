@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "base/messages.h"
+#include "base/platform.h"
 
 void Output::flush() { drain(/*whole=*/true); }
 
@@ -71,7 +72,7 @@ void Output::writeBytes(std::string_view text) {
 }
 
 void reportOnStandardError(std::string_view what, int error) {
-  const char* description = strerrordesc_np(error);
+  const char* description = platform::errorDescription(error);
   for (std::string_view text :
        {what, std::string_view(description ? description : "error"), std::string_view("\n")}) {
     while (!text.empty()) {

@@ -1,8 +1,8 @@
 #include "base/stack.h"
 
-#include <pthread.h>
-
 #include <cstdint>
+
+#include "base/platform.h"
 
 namespace {
 
@@ -20,20 +20,9 @@ constexpr std::size_t kReserve = 96 << 10;
 constexpr std::size_t kReserve = 96 << 10;
 #endif
 
-// The lowest address of the thread's stack (stacks grow down on every machine we build for).
-// For the main thread it is found from the stack limit in force at the first call, which comes
-// after main has raised it.
+// The lowest address of the thread's stack, asked once a thread.
 std::uintptr_t stackEnd() {
-  thread_local const std::uintptr_t end = [] {
-    pthread_attr_t attributes;
-    void* lowest = nullptr;
-    std::size_t size = 0;
-    if (pthread_getattr_np(pthread_self(), &attributes) == 0) {
-      pthread_attr_getstack(&attributes, &lowest, &size);
-      pthread_attr_destroy(&attributes);
-    }
-    return reinterpret_cast<std::uintptr_t>(lowest);
-  }();
+  thread_local const std::uintptr_t end = platform::stackEnd();
   return end;
 }
 

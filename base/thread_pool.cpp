@@ -1,6 +1,5 @@
 #include "base/thread_pool.h"
 
-#include <malloc.h>
 #include <pthread.h>
 
 #include <atomic>
@@ -11,6 +10,8 @@
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include "base/platform.h"
 
 namespace thread_pool {
 namespace {
@@ -177,20 +178,7 @@ void forEachChunk(std::size_t chunks, const std::function<void(std::size_t)>& wo
   processPool().forEachChunk(chunks, work);
 }
 
-// Each thread takes the stack limit in force for its stack (raised for deep nesting on the main
-// thread, which alone recurses), and each arena reserves 64 MB. The other threads get a small
-// stack and share the main thread's arenas; the large buffers they fill are mapped on their own
-// anyway.
-void limitThreadAddressSpace() {
-  constexpr std::size_t kThreadStack = std::size_t{1} << 20;
-  pthread_attr_t attributes;
-  if (pthread_getattr_default_np(&attributes) == 0) {
-    pthread_attr_setstacksize(&attributes, kThreadStack);
-    pthread_setattr_default_np(&attributes);
-    pthread_attr_destroy(&attributes);
-  }
-  mallopt(M_ARENA_MAX, 1);
-}
+void limitThreadAddressSpace() { platform::limitThreadMemory(); }
 
 Background::Background(std::function<void()> work) : work_(std::move(work)) {
   if (threads() > 1) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/messages.h"
+#include "base/platform.h"
 
 namespace {
 
@@ -69,9 +70,7 @@ std::string directoryOf(const std::string& path) {
 mode_t modeFor(const std::string& path) {
   struct stat existing;
   if (::stat(path.c_str(), &existing) == 0) return existing.st_mode & 07777;
-  mode_t mask = ::umask(0);
-  ::umask(mask);
-  return 0666 & ~mask;
+  return 0666 & ~platform::creationMask();
 }
 
 bool syncDirectory(const std::string& directory) {
@@ -165,7 +164,7 @@ bool readWhole(int fd, std::string& text) {
 // Room for the new text before the target is touched, so that a full disk refuses the save
 // while the file is still whole. A file system that cannot reserve is written regardless.
 bool reserve(int fd, off_t size) {
-  if (size == 0 || ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size) == 0) return true;
+  if (size == 0 || platform::reserveFileSpace(fd, size) == 0) return true;
   return errno != ENOSPC && errno != EDQUOT && errno != EFBIG;
 }
 

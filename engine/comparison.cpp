@@ -7,6 +7,7 @@
 #include <string_view>
 #include <utility>
 
+#include "base/atomic_ref.h"
 #include "base/cancellation.h"
 #include "base/thread_pool.h"
 #include "engine/tuple_index.h"
@@ -54,7 +55,7 @@ constexpr std::size_t kGrain = 1 << 14;  // tuples a thread takes at a time
 
 // Adds one to counts[at]; what it held before.
 Count countAt(std::vector<Count>& counts, std::size_t at) {
-  return std::atomic_ref<Count>(counts[at]).fetch_add(1, std::memory_order_relaxed);
+  return AtomicRef<Count>(counts[at]).fetch_add(1, std::memory_order_relaxed);
 }
 
 // What the comparison asks of the budget, its total held to half of the machine as a result is.

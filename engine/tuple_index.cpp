@@ -1,7 +1,6 @@
 #include "engine/tuple_index.h"
 
 #include <sys/mman.h>
-#include <sys/random.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,14 +11,16 @@
 #include <cstring>
 #include <string_view>
 
+#include "base/atomic_ref.h"
+#include "base/platform.h"
+
 namespace {
 
 // Chosen afresh by every run: values crafted to collide under one seed land apart under
 // another, so no input can turn the index's expected constant time into a linear scan.
 std::uint64_t randomSeed() {
   std::uint64_t seed;
-  if (::getrandom(&seed, sizeof seed, GRND_NONBLOCK) == static_cast<ssize_t>(sizeof seed))
-    return seed;
+  if (platform::systemRandom(&seed, sizeof seed)) return seed;
   // No entropy yet (early boot): what an input still cannot know or choose.
   auto now =
       static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
@@ -76,7 +77,7 @@ TupleIndex::TupleIndex(const Relation& rows, std::size_t expectedTuples) : rows_
 // more than it spares. The advice must come before the slots are first touched.
 void TupleIndex::allocate(std::size_t count) {
   slots_.reset();
-  slots_ = std::make_unique_for_overwrite<Slot[]>(count);
+  slots_.reset(new Slot[count]);  // left unset, as make_unique_for_overwrite would
   constexpr std::size_t kHugeOnCores = std::size_t{64} << 20;  // bytes of slots
   if (thread_pool::threads() == 1 || count * sizeof(Slot) >= kHugeOnCores) {
     constexpr std::uintptr_t kHugePage = 2 << 20;
@@ -149,7 +150,7 @@ void TupleIndex::insertAll() {
 bool TupleIndex::placeShared(std::size_t row, std::uint64_t hash) {
   const Slot mine{tagOf(hash), static_cast<std::uint32_t>(row)};
   for (std::size_t i = hash & mask_;; i = (i + 1) & mask_) {
-    std::atomic_ref<Slot> slot(slots_[i]);
+    AtomicRef<Slot> slot(slots_[i]);
     Slot seen = slot.load(std::memory_order_acquire);
     // A slot another thread fills meanwhile is looked at again.
     while (seen.row == kEmpty)

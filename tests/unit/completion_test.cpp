@@ -114,4 +114,23 @@ TEST(CandidateColumnsTest, ListsDownTheColumnsThatFitTheWidth) {
     EXPECT_EQ(candidateColumns(names, c.width, c.rows), c.listing) << c.width << " " << c.rows;
 }
 
+// What Tab puts in the word's place: as far as the candidates agree, in their case, a blank after
+// a single one at the end of the line, and nothing that would not add to the word.
+TEST(CompletedWordTest, AddsWhatTheCandidatesShare) {
+  struct Case {
+    Names candidates;
+    const char* prefix;
+    bool atEnd;
+    std::optional<std::string> completed;
+  };
+  const Case cases[] = {
+      {{"SHOW"}, "sh", true, "SHOW "},          {{"SHOW"}, "sh", false, "SHOW"},
+      {{"Pets", "PetsOld"}, "P", true, "Pets"}, {{"Pets"}, "Pets", true, "Pets "},
+      {{"Pets"}, "Pets", false, std::nullopt},  {{"SAVE", "SHOW", "SQL"}, "s", true, std::nullopt},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(completedWord(c.candidates, c.prefix, c.atEnd), c.completed)
+        << c.prefix << " " << c.atEnd;
+}
+
 }  // namespace
