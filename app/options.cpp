@@ -31,7 +31,7 @@ void setMode(Options& options, std::string_view name) {
   if (!options.mode) refuse("unknown display mode", name, " (" + displayModeNames() + ")");
 }
 
-constexpr std::array<OptionRow, 11> kOptions{{
+constexpr std::array<OptionRow, 12> kOptions{{
     {'c', "", "TEXT", "run the statements of TEXT, one a line, and end",
      [](Options& o, std::string_view text) { o.command = std::string(text); }},
     {'x', "extended", "", "accept the terminal's own statements (HELP, MODE, ...) when piped",
@@ -49,6 +49,8 @@ constexpr std::array<OptionRow, 11> kOptions{{
      [](Options& o, std::string_view file) { o.sqlScriptOf = std::string(file); }},
     {'\0', "check", "ANSWERS", "grade each FILE's relations against save file ANSWERS and end",
      [](Options& o, std::string_view file) { o.answersToCheck = std::string(file); }},
+    {'\0', "latex", "FILE", "write the assignments of save file FILE as a LaTeX document and end",
+     [](Options& o, std::string_view file) { o.latexDocumentOf = std::string(file); }},
     {'h', "help", "", "print this help and end",
      [](Options& o, std::string_view) { o.action = Options::Action::kHelp; }},
     {'\0', "version", "", "print the version and end",

@@ -34,6 +34,8 @@ struct Options {
   // --check ANSWERS: the FILEs graded against save file ANSWERS (app/grading.h), in place of
   // a run.
   std::optional<std::string> answersToCheck;
+  // --latex FILE: the save file whose assignments to write as a LaTeX document, likewise.
+  std::optional<std::string> latexDocumentOf;
 };
 
 // An unknown option or one without its argument; what() is the line for standard error.

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <span>
 
@@ -22,6 +23,7 @@
 #include "base/platform.h"
 #include "base/thread_pool.h"
 #include "engine/db_engine.h"
+#include "parser/latex_document.h"
 #include "parser/session.h"
 #include "parser/sql_script.h"
 
@@ -73,13 +75,15 @@ SessionMode modeOf(const Options& options) {
   return options.extended ? SessionMode::kExtended : SessionMode::kPiped;
 }
 
-// --sql FILE: the script alone on standard output, none of the run's own output.
-int writeSqlScript(const std::string& path) {
+// --sql FILE or --latex FILE: the translation alone on standard output, none of the run's own
+// output.
+int translate(const std::string& path, int (*write)(std::string_view, Session&)) {
   static DBEngine& engine = *new DBEngine;
   seedDemonstrationTables(engine);
   Session session(engine);
-  if (writeSqlScript(path, session)) return 0;
-  std::fprintf(stderr, "relsh: cannot read %s\n", path.c_str());
+  int error = write(path, session);
+  if (error == 0) return 0;
+  std::fprintf(stderr, "relsh: cannot read %s: %s\n", path.c_str(), std::strerror(error));
   return 1;
 }
 
@@ -138,11 +142,12 @@ int runProgram(int argc, char** argv) {
   asStatement([&] {
     Options options;
     std::optional<int> answered = answerCommandLine(argc, argv, options);
-    status = answered                 ? *answered
-             : options.sqlScriptOf    ? writeSqlScript(*options.sqlScriptOf)
-             : options.answersToCheck ? checkAnswers(*options.answersToCheck, options.files,
-                                                     options.mode.value_or(DisplayMode::kTable))
-                                      : run(options);
+    status = answered                  ? *answered
+             : options.sqlScriptOf     ? translate(*options.sqlScriptOf, writeSqlScript)
+             : options.latexDocumentOf ? translate(*options.latexDocumentOf, writeLatexDocument)
+             : options.answersToCheck  ? checkAnswers(*options.answersToCheck, options.files,
+                                                      options.mode.value_or(DisplayMode::kTable))
+                                       : run(options);
   });
   out().flush();
   return out().failed() ? 1 : status;

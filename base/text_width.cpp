@@ -5,17 +5,7 @@
 
 #include <algorithm>
 
-namespace {
-
-// One character of UTF-8: its code point and its length in bytes; a byte that starts no
-// well-formed character is a character of its own, with no code point.
-struct Decoded {
-  char32_t point;
-  std::size_t length;
-  bool valid;
-};
-
-Decoded decode(std::string_view text) {
+Utf8Char decodeUtf8(std::string_view text) {
   auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
   unsigned char lead = byte(0);
   if (lead < 0x80) return {lead, 1, true};
@@ -32,6 +22,8 @@ Decoded decode(std::string_view text) {
     return {0, 1, false};
   return {point, length, true};
 }
+
+namespace {
 
 // The widths the C library knows, under a UTF-8 locale of their own: the program's own locale
 // is left as it is.
@@ -57,7 +49,7 @@ class Widths {
   locale_t utf8_;
 };
 
-std::size_t widthOf(const Decoded& c) {
+std::size_t widthOf(const Utf8Char& c) {
   static const Widths widths;
   return c.valid ? widths.of(c.point) : 1;
 }
@@ -74,7 +66,7 @@ std::size_t displayWidth(std::string_view text) {
   if (isAscii(text)) return text.size();
   std::size_t width = 0;
   while (!text.empty()) {
-    Decoded c = decode(text);
+    Utf8Char c = decodeUtf8(text);
     width += widthOf(c);
     text.remove_prefix(c.length);
   }
@@ -86,7 +78,7 @@ std::string_view fittingPrefix(std::string_view text, std::size_t columns) {
   std::size_t used = 0;
   std::size_t end = 0;
   while (end < text.size()) {
-    Decoded c = decode(text.substr(end));
+    Utf8Char c = decodeUtf8(text.substr(end));
     std::size_t width = widthOf(c);
     if (used + width > columns) break;
     used += width;

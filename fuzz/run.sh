@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer harnesses with clang and fuzzes for the given number of seconds in all
-# (default 60), split between the statement intake (relsh_fuzz), whole runs of the program
-# (relsh_session_fuzz) and the history file (relsh_history_fuzz). Exits non-zero when either finds a crash, a sanitizer report, a hang or
-# a memory blow-up, and prints the path of each input that shows it.
+# (default 60), split between the statement intake (relsh_fuzz), --sql with its scripts run in
+# sqlite3 (relsh_sql_fuzz), whole runs of the program (relsh_session_fuzz) and the history file
+# (relsh_history_fuzz). Exits non-zero when any finds a crash, a sanitizer report, a hang, a
+# memory blow-up or a script that runs what its file did not ask for, and prints the path of
+# each input that shows it.
 #   fuzz/run.sh 60
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -16,7 +18,7 @@ command -v ninja >/dev/null && generator=(-G Ninja)
 cmake -S . -B "$build" "${generator[@]}" -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link \
   -DRELSH_SANITIZE=ON -DRELSH_TESTS=OFF -DRELSH_FUZZ=ON >/dev/null
-cmake --build "$build" --target relsh_fuzz relsh_session_fuzz relsh_history_fuzz
+cmake --build "$build" --target relsh_fuzz relsh_sql_fuzz relsh_session_fuzz relsh_history_fuzz
 
 # Seeds: our own sessions and every transcript case's input (less its first line, a comment).
 # The corpus itself grows from run to run; the findings are those of this run only.
@@ -38,9 +40,10 @@ mkdir -p "$scratch"
 status=0
 # target, its share of the time, its longest input, its -timeout: a whole run replays its
 # files, and one that replays without end is caught by the timeout.
-targets=("relsh_fuzz $((duration * 2 / 5)) 16384 5"
-         "relsh_session_fuzz $((duration * 2 / 5)) 65536 15"
-         "relsh_history_fuzz $((duration - duration * 4 / 5)) 262144 5")
+targets=("relsh_fuzz $((duration * 3 / 10)) 16384 5"
+         "relsh_sql_fuzz $((duration / 4)) 16384 10"
+         "relsh_session_fuzz $((duration * 3 / 10)) 65536 15"
+         "relsh_history_fuzz $((duration - duration * 3 / 10 * 2 - duration / 4)) 262144 5")
 for entry in "${targets[@]}"; do
   read -r target seconds max_len timeout <<<"$entry"
   [ "$seconds" -gt 0 ] || continue
@@ -58,7 +61,7 @@ for entry in "${targets[@]}"; do
   if [ "$target_status" -ne 0 ]; then
     status=$target_status
     echo "fuzz/run.sh: $target: FINDING (libFuzzer exit status $target_status); the report:"
-    grep -m1 -A40 -E '==[0-9]+==ERROR|runtime error|ERROR: libFuzzer|relsh_((session|history)_)?fuzz:' "$log" ||
+    grep -m1 -A40 -E '==[0-9]+==ERROR|runtime error|ERROR: libFuzzer|relsh_((session|history|sql)_)?fuzz:' "$log" ||
       tail -n 40 "$log"
   fi
 done
@@ -69,7 +72,11 @@ if [ -n "$found" ] || [ "$status" -ne 0 ]; then
     target=$(basename "$(dirname "$input")")
     echo "fuzz/run.sh: input: $input"
     echo "  reproduce: $build/fuzz/$target $input"
-    echo "  or as a session: build/asan/app/relsh < $input"
+    if [ "$target" = relsh_sql_fuzz ]; then
+      echo "  or as a save file: build/asan/app/relsh --sql $input"
+    else
+      echo "  or as a session: build/asan/app/relsh < $input"
+    fi
   done
   exit 1
 fi

@@ -5,21 +5,18 @@
 #include <optional>
 #include <utility>
 
-#include "base/ascii_case.h"
 #include "engine/integer.h"
 
 namespace {
 
-std::string quotedBy(std::string_view text, char quote) {
-  std::string out(1, quote);
-  for (char c : text) {
-    if (c == quote) out += quote;
-    out += c;
-  }
-  return out + quote;
-}
+// Inside a step every column is named by its position, c1, c2, ..., and the order is "step
+// order": the relsh names are given only to the value's columns, at the end.
+constexpr std::string_view kStepOrder = "\"step order\"";
 
-// Inside a step every column is named by its position, c1, c2, ..., and the order is p.
+// Steps past this many run as temporary tables of their own: sqlite3 refuses an expression
+// nested about 90 steps deep.
+constexpr std::size_t kStepsInOneStatement = 32;
+
 std::string column(std::size_t i) {
   std::string name = "c";
   return name.append(std::to_string(i + 1));
@@ -47,92 +44,138 @@ std::string sameTuple(std::string_view a, std::string_view b, std::size_t count)
   return text.empty() ? "1 = 1" : text;
 }
 
-// The WITH clause of one expression: a named step for each node that computes something.
+// The integer relsh reads in `value` (engine/integer.h): the digits after a sign, up to the
+// first other character. A value relsh reads has at most ten digits past its leading zeros;
+// any other converts too, to a number that does not matter, as PostgreSQL may convert a value
+// of a tuple that relsh never compares.
+std::string integerOf(const std::string& value) {
+  std::string digits = "SUBSTR(LTRIM(LTRIM(" + value + ", '+-'), '0'), 1, 11)";
+  std::string number = "CAST('0' || SUBSTR(" + digits + ", 1, LENGTH(" + digits +
+                       ") - LENGTH(LTRIM(" + digits + ", '0123456789'))) AS BIGINT)";
+  return "(CASE WHEN SUBSTR(" + value + ", 1, 1) = '-' THEN -1 ELSE 1 END * " + number + ")";
+}
+
+// A step's reading of an order column, and the value's.
+std::string orderAs(std::string_view from) {
+  std::string text(from);
+  return text.append(" AS ").append(kStepOrder);
+}
+
+// Why a comparison keeps its input whole, in words of the script's own.
+std::string_view whyAll(PlanComparison::Effect effect) {
+  switch (effect) {
+    case PlanComparison::Effect::kTooShort:
+      return "a comparison too short to compare keeps every tuple";
+    case PlanComparison::Effect::kNoLeftColumn:
+      return "a comparison on a column that the operand lacks keeps every tuple";
+    case PlanComparison::Effect::kUnreadRight:
+      return "a comparison whose right side is neither a column nor a quoted value keeps every "
+             "tuple";
+    default:
+      return "a comparison by none of the six operators keeps every tuple";
+  }
+}
+
+std::string standInNote(const PlanNode& node) {
+  return node.standIn.empty()
+             ? "a name that is not stored, and nothing stands in for it: the value is empty"
+             : "a name that is not stored: the first stored relation stands in for it";
+}
+
+// The steps of one expression: a named step for each node that computes something, run as the
+// WITH clause of the statement, or, when there are many, as temporary tables before it.
 class Steps {
  public:
+  explicit Steps(const SqlTables& tables) : tables_(tables) {}
+
   // The step (or table reading) that holds the value of `node`.
   std::string of(const PlanNode& node) {
     using Kind = PlanNode::Kind;
-    std::size_t width = node.columns.size();
     switch (node.kind) {
       case Kind::kStored:
         return stored(node.name, node.columns);
       case Kind::kStandIn:
-        note(node.name + " is not stored: " +
-             (node.standIn.empty()
-                  ? std::string("nothing stands in for it")
-                  : "the first stored relation, " + node.standIn + ", stands in for it"));
+        note(standInNote(node));
         return node.standIn.empty() ? empty(0) : stored(node.standIn, node.columns);
       case Kind::kNothing:
         if (!node.name.empty() && node.name != ";")
-          note("no form reads " + node.name + ": the value is empty, without columns");
+          note("a token that no form reads: the value is empty, without columns");
         return empty(0);
       case Kind::kLevel:
-        return empty(width);
+        return empty(node.columns.size());
       case Kind::kSelect: {
         std::string input = of(node.children[0]);
-        return level(node.children[1], input, width);
+        return level(node.children[1], input, node.columns.size());
       }
       case Kind::kProject:
         return projection(node);
       case Kind::kRename:
         return of(node.children[0]);
       case Kind::kUnion:
-      case Kind::kDifference: {
-        bool isUnion = node.kind == Kind::kUnion;
-        if (node.refused) {
-          note(std::string(isUnion ? "the union" : "the difference") +
-               " is refused, as the column names differ: the value is the left operand");
-          std::string left = of(node.children[0]);
-          of(node.children[1]);  // evaluated all the same, for what it says
-          return left;
-        }
-        std::string left = of(node.children[0]);
-        std::string right = of(node.children[1]);
-        return isUnion ? unite(left, right, width) : subtract(left, right, width);
-      }
+      case Kind::kDifference:
+        return combined(node);
       case Kind::kProduct:
         return product(of(node.children[0]), node.children[0].columns.size(), of(node.children[1]),
                        node.children[1].columns.size());
     }
-    return empty(width);
+    return empty(node.columns.size());
   }
 
-  // The comments, then "WITH ...\n" or nothing.
-  std::string preamble() const {
-    std::string text;
-    for (const std::string& n : notes_) text += "-- " + n + "\n";
-    if (steps_.empty()) return text;
-    text += "WITH ";
+  // What goes before the statement: the comments, and the temporary tables, if any.
+  std::string before() const {
+    std::string text = notes_;
+    if (inOne()) return text;
+    for (const auto& [name, body] : steps_)
+      text += "CREATE TEMPORARY TABLE " + name + " AS\n  " + body + ";\n";
+    return text;
+  }
+
+  // The WITH clause, "WITH ...\n", or nothing.
+  std::string with() const {
+    if (steps_.empty() || !inOne()) return {};
+    std::string text = "WITH ";
     for (std::size_t i = 0; i < steps_.size(); ++i)
       text += (i ? ",\n" : "") + steps_[i].first + " AS (\n  " + steps_[i].second + ")";
     return text + "\n";
   }
 
+  // What goes after the statement: the temporary tables dropped.
+  std::string after() const {
+    std::string text;
+    if (inOne()) return text;
+    for (const auto& step : steps_) text += "DROP TABLE " + step.first + ";\n";
+    return text;
+  }
+
  private:
+  bool inOne() const { return steps_.size() <= kStepsInOneStatement; }
+
   std::string step(std::string body) {
     std::string name = sqlIdentifier("step " + std::to_string(steps_.size() + 1));
     steps_.emplace_back(name, std::move(body));
     return name;
   }
 
-  void note(std::string text) {
-    if (std::find(notes_.begin(), notes_.end(), text) == notes_.end())
-      notes_.push_back(std::move(text));
+  void note(std::string_view text) {
+    std::string line = "-- " + std::string(text) + "\n";
+    if (notes_.find(line) == std::string::npos) notes_ += line;
   }
 
   std::string stored(const std::string& name, const std::vector<PlanColumn>& columns) {
     auto [at, added] = stored_.try_emplace(name);
     if (!added) return at->second;
+    std::string mapping = tables_.comment(name);
+    if (notes_.find(mapping) == std::string::npos) notes_ += mapping;
     std::vector<std::string> names = sqlColumnNames(columns);
-    std::string body = "SELECT " + sqlIdentifier(kOrderColumn) + " AS p";
+    std::string body = "SELECT " + orderAs(sqlIdentifier(kOrderColumn));
     for (std::size_t i = 0; i < names.size(); ++i) body += ", " + names[i] + " AS " + column(i);
-    return at->second = step(body + " FROM " + sqlIdentifier(name));
+    std::string table = tables_.find(name).value_or(sqlIdentifier(name));
+    return at->second = step(body + " FROM " + table);
   }
 
   // No tuples, `width` columns.
   std::string empty(std::size_t width) {
-    std::string body = "SELECT 1 AS p";
+    std::string body = "SELECT " + orderAs("1");
     for (std::size_t i = 0; i < width; ++i) body += ", CAST('' AS TEXT) AS " + column(i);
     return step(body + " WHERE 1 = 0");
   }
@@ -143,7 +186,7 @@ class Steps {
     if (c.effect == PlanComparison::Effect::kFilters)
       kept = step("SELECT * FROM " + input + " WHERE " + test(c));
     else
-      note(keepsEveryTuple(node));
+      note(whyAll(c.effect));
     if (node.children.empty()) return kept;
     if (c.connective == Connective::kAnd) return level(node.children.front(), kept, width);
     return unite(kept, level(node.children.front(), input, width), width);
@@ -153,16 +196,16 @@ class Steps {
     std::string left = column(static_cast<std::size_t>(c.leftColumn));
     std::string right =
         c.rightColumn >= 0 ? column(static_cast<std::size_t>(c.rightColumn)) : sqlString(c.literal);
-    if (!c.ordering) return left + " " + std::string(spellingOf(*c.comparison).sql) + " " + right;
-    if (c.rightColumn >= 0) right = "CAST(" + right + " AS INTEGER)";
+    std::string op(spellingOf(*c.comparison).sql);
+    if (!c.ordering) return left + " " + op + " " + right;
+    if (c.rightColumn >= 0) right = integerOf(right);
     // relsh reads the literal once, as the integer its leading digits make; only a relation
     // without tuples never reads it, and then the comparison holds for none.
     else if (std::optional<std::int32_t> number = toInteger(c.literal))
       right = std::to_string(*number);
     else
       return "1 = 0";
-    return "CAST(" + left + " AS INTEGER) " + std::string(spellingOf(*c.comparison).sql) + " " +
-           right;
+    return integerOf(left) + " " + op + " " + right;
   }
 
   std::string projection(const PlanNode& node) {
@@ -173,10 +216,23 @@ class Steps {
       for (std::size_t i = 0; i < operand.columns.size(); ++i)
         if (operand.columns[i].name == name) picked.push_back(i);
     if (picked.empty()) return empty(0);
-    std::string body = "SELECT p";
+    std::string body = "SELECT " + std::string(kStepOrder);
     for (std::size_t i = 0; i < picked.size(); ++i)
       body += ", " + column(picked[i]) + " AS " + column(i);
     return step(body + " FROM " + input);
+  }
+
+  std::string combined(const PlanNode& node) {
+    bool isUnion = node.kind == PlanNode::Kind::kUnion;
+    std::string left = of(node.children[0]);
+    std::string right = of(node.children[1]);  // evaluated even when refused, for what it says
+    if (node.refused) {
+      note(std::string(isUnion ? "a union" : "a difference") +
+           " is refused, as the column names differ: the value is the left operand");
+      return left;
+    }
+    std::size_t width = node.columns.size();
+    return isUnion ? unite(left, right, width) : subtract(left, right, width);
   }
 
   // Every tuple of the first, duplicates too, then each tuple of the second that is in
@@ -184,11 +240,13 @@ class Steps {
   std::string unite(const std::string& first, const std::string& second, std::size_t width) {
     if (width == 0) return first;
     std::string listed = columnList(width);
-    return step("SELECT ROW_NUMBER() OVER (ORDER BY part, p) AS p, " + listed + " FROM (\n" +
-                "    SELECT 0 AS part, p, " + listed + " FROM " + first + "\n    UNION ALL\n" +
-                "    SELECT 1, p, " + listed + " FROM (SELECT *, ROW_NUMBER() OVER (PARTITION BY " +
-                listed + " ORDER BY p) AS n FROM " + second + ") AS t\n" +
-                "    WHERE n = 1 AND NOT EXISTS (SELECT 1 FROM " + first + " AS o WHERE " +
+    std::string order(kStepOrder);
+    return step("SELECT ROW_NUMBER() OVER (ORDER BY part, " + orderAs(order + ")") + ", " + listed +
+                " FROM (\n    SELECT 0 AS part, " + order + ", " + listed + " FROM " + first +
+                "\n    UNION ALL\n    SELECT 1, " + order + ", " + listed +
+                " FROM (SELECT *, ROW_NUMBER() OVER (PARTITION BY " + listed + " ORDER BY " +
+                order + ") AS n FROM " + second +
+                ") AS t\n    WHERE n = 1 AND NOT EXISTS (SELECT 1 FROM " + first + " AS o WHERE " +
                 sameTuple("o", "t", width) + ")) AS u");
   }
 
@@ -201,100 +259,104 @@ class Steps {
   // The left operand's tuples major; both sides' columns, shared names twice.
   std::string product(const std::string& left, std::size_t leftWidth, const std::string& right,
                       std::size_t rightWidth) {
-    std::string body = "SELECT ROW_NUMBER() OVER (ORDER BY l.p, r.p) AS p";
+    std::string order(kStepOrder);
+    std::string body =
+        "SELECT ROW_NUMBER() OVER (ORDER BY l." + order + ", r." + order + ") AS " + order;
     for (std::size_t i = 0; i < leftWidth; ++i) body += ", l." + column(i) + " AS " + column(i);
     for (std::size_t i = 0; i < rightWidth; ++i)
       body += ", r." + column(i) + " AS " + column(leftWidth + i);
     return step(body + " FROM " + left + " AS l CROSS JOIN " + right + " AS r");
   }
 
+  const SqlTables& tables_;
   std::vector<std::pair<std::string, std::string>> steps_;
   std::map<std::string, std::string> stored_;
-  std::vector<std::string> notes_;
+  std::string notes_;
 };
 
-// "SELECT <order>, c1 AS <name>, ... FROM <step>", the value's columns under `names`.
-std::string selected(const PlanNode& root, std::string_view order,
-                     const std::vector<std::string>& names, std::string& with) {
-  Steps steps;
+// The statement `head` makes of "SELECT <order>, c1 AS <name>, ... FROM <step><tail>;": the
+// value's columns under their SQL names, with what comes before and after it.
+std::string statement(const PlanNode& root, const SqlTables& tables, std::string_view head,
+                      std::string_view order, std::string_view tail) {
+  Steps steps(tables);
   std::string source = steps.of(root);
-  with = steps.preamble();
+  std::vector<std::string> names = sqlColumnNames(root.columns);
   std::string text = "SELECT " + std::string(order);
   for (std::size_t i = 0; i < names.size(); ++i)
     text += std::string(i || !order.empty() ? ", " : "") + column(i) + " AS " + names[i];
-  return text + " FROM " + source;
-}
-
-std::vector<std::string> relshNames(const std::vector<PlanColumn>& columns) {
-  std::vector<std::string> names;
-  for (const PlanColumn& c : columns) names.push_back(sqlIdentifier(c.name));
-  return names;
+  return steps.before() + std::string(head) + steps.with() + text + " FROM " + source +
+         std::string(tail) + ";\n" + steps.after();
 }
 
 }  // namespace
 
-std::string sqlIdentifier(std::string_view name) { return quotedBy(name, '"'); }
+std::string sqlQuery(const PlanNode& root, const SqlTables& tables) {
+  if (root.columns.empty())
+    return statement(root, tables, "-- the value has no columns, and so no tuples\n", kStepOrder,
+                     " WHERE 1 = 0");
+  return statement(root, tables, sqlColumnComments(root.columns, "the value"), "",
+                   std::string(" ORDER BY ") + std::string(kStepOrder));
+}
 
-std::string sqlString(std::string_view value) { return quotedBy(value, '\''); }
+std::string sqlCreateTableAs(std::string_view table, const PlanNode& root,
+                             const SqlTables& tables) {
+  std::string order = "ROW_NUMBER() OVER (ORDER BY " + std::string(kStepOrder) + ") AS " +
+                      sqlIdentifier(kOrderColumn);
+  return statement(
+      root, tables,
+      sqlColumnComments(root.columns, table) + "CREATE TABLE " + std::string(table) + " AS\n",
+      order, "");
+}
 
-// A later column whose name equals an earlier one's, case aside (sqlite3 ignores case in
-// names), is told apart by its count.
-std::vector<std::string> sqlColumnNames(const std::vector<PlanColumn>& columns) {
-  std::vector<std::string> names;
-  for (std::size_t i = 0; i < columns.size(); ++i) {
-    std::size_t count = 1;
-    for (std::size_t j = 0; j < i; ++j)
-      count += ascii::sameIgnoringCase(std::string_view(columns[j].name),
-                                       std::string_view(columns[i].name));
-    names.push_back(sqlIdentifier(count == 1 ? columns[i].name
-                                             : columns[i].name + " " + std::to_string(count)));
+std::string sqlInsertSelect(std::string_view table, std::size_t before, const PlanNode& root,
+                            const SqlTables& tables) {
+  std::string order =
+      std::to_string(before) + " + ROW_NUMBER() OVER (ORDER BY " + std::string(kStepOrder) + ")";
+  return statement(root, tables, "INSERT INTO " + std::string(table) + "\n", order, "");
+}
+
+namespace {
+
+// A type's name in a comment when nothing in it can end one: letters, digits and parentheses.
+std::string typeComment(std::string_view type) {
+  bool plain = !type.empty() && std::all_of(type.begin(), type.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '(' ||
+           c == ')';
+  });
+  return plain ? " /* " + std::string(type) + " */" : "";
+}
+
+// "PRIMARY KEY (...)", or, when relsh's tuples repeat the key, a comment naming its columns by
+// their places.
+std::string keyClause(const Relation& relation, const std::vector<std::string>& names,
+                      bool withKey) {
+  std::string key;
+  std::string places;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (!relation.attribute(i).isKey()) continue;
+    key.append(key.empty() ? "" : ", ").append(names[i]);
+    places.append(places.empty() ? "" : ", ").append(std::to_string(i + 1));
   }
-  return names;
+  if (key.empty()) return key;
+  return withKey ? ", PRIMARY KEY (" + key + ")"
+                 : " /* no key: relsh holds tuples that repeat it, the columns in places " +
+                       places + " */";
 }
 
-std::string sqlQuery(const PlanNode& root) {
-  std::string with;
-  if (root.columns.empty()) {
-    std::string text = selected(root, "p", {}, with);
-    return with + "-- the value has no columns, and so no tuples\n" + text + " WHERE 1 = 0;\n";
-  }
-  std::string text = selected(root, "", relshNames(root.columns), with);
-  return with + text + " ORDER BY p;\n";
-}
+}  // namespace
 
-std::string sqlCreateTableAs(std::string_view table, const PlanNode& root) {
-  std::string with;
-  std::string order = "ROW_NUMBER() OVER (ORDER BY p) AS " + sqlIdentifier(kOrderColumn);
-  std::string text = selected(root, order, sqlColumnNames(root.columns), with);
-  return "CREATE TABLE " + sqlIdentifier(table) + " AS\n" + with + text + ";\n";
-}
-
-std::string sqlInsertSelect(std::string_view table, std::size_t before, const PlanNode& root) {
-  std::string with;
-  std::string order = std::to_string(before) + " + ROW_NUMBER() OVER (ORDER BY p)";
-  std::string text = selected(root, order, sqlColumnNames(root.columns), with);
-  return "INSERT INTO " + sqlIdentifier(table) + "\n" + with + text + ";\n";
-}
-
-std::string sqlCreateTable(const Relation& relation, bool withKey) {
+std::string sqlCreateTable(const Relation& relation, std::string_view table, bool withKey) {
   std::vector<PlanColumn> columns = planColumns(relation);
   std::vector<std::string> names = sqlColumnNames(columns);
-  std::string text = "CREATE TABLE " + sqlIdentifier(relation.tableName()) + " (" +
-                     sqlIdentifier(kOrderColumn) + " INTEGER NOT NULL";
-  std::string key;
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    text += ", " + names[i] + " TEXT NOT NULL /* " + columns[i].type + " */";
-    if (relation.attribute(i).isKey()) key.append(key.empty() ? "" : ", ").append(names[i]);
-  }
-  if (!key.empty())
-    text += withKey ? ", PRIMARY KEY (" + key + ")"
-                    : " /* key (" + key + "): relsh holds tuples that repeat it */";
-  return text + ");\n";
+  std::string text = sqlColumnComments(columns, table) + "CREATE TABLE " + std::string(table) +
+                     " (" + sqlIdentifier(kOrderColumn) + " INTEGER NOT NULL";
+  for (std::size_t i = 0; i < names.size(); ++i)
+    text += ", " + names[i] + " TEXT NOT NULL" + typeComment(columns[i].type);
+  return text + keyClause(relation, names, withKey) + ");\n";
 }
 
-std::string sqlInsertTuple(const Relation& relation, std::size_t index) {
-  std::string text = "INSERT INTO " + sqlIdentifier(relation.tableName()) + " VALUES (" +
-                     std::to_string(index + 1);
+std::string sqlInsertTuple(const Relation& relation, std::string_view table, std::size_t index) {
+  std::string text = "INSERT INTO " + std::string(table) + " VALUES (" + std::to_string(index + 1);
   for (const Attribute& c : relation.attributes()) text += ", " + sqlString(c.cell(index).view());
   return text + ");\n";
 }

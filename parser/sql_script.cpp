@@ -1,14 +1,11 @@
 #include "parser/sql_script.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <map>
 #include <string>
 #include <vector>
 
-#include "base/ascii_case.h"
 #include "base/output.h"
+#include "parser/file_translation.h"
 #include "parser/plan.h"
 #include "parser/sql.h"
 #include "parser/tokenizer.h"
@@ -19,7 +16,8 @@ namespace {
 namespace texts {
 constexpr std::string_view kHeading =
     "-- Written by relsh --sql. Every value is TEXT, so that == compares text also on INTEGER\n"
-    "-- columns; \"tuple order\" holds the order of a relation's tuples: ORDER BY it.\n"
+    "-- columns; \"tuple order\" holds the order of a relation's tuples: ORDER BY it. A name\n"
+    "-- that sqlite3 or PostgreSQL would not take as it is has another, said before its table.\n"
     "-- One transaction: a file database takes it in one write, and an engine that stops at an\n"
     "-- error keeps none of it.\n";
 constexpr std::string_view kBegin = "BEGIN;\n";
@@ -33,31 +31,26 @@ constexpr std::string_view kExitStops = "EXIT ends the run: the lines after it a
 constexpr std::string_view kReplayStops =
     "the replay stops at this statement: the lines after it are not run";
 constexpr std::string_view kNotReached = "not run";
-constexpr std::string_view kFails = "relsh refuses it:";
+constexpr std::string_view kFails = "relsh refuses it (relsh itself says why)";
 constexpr std::string_view kNoColumnsNoTuple = "a relation without columns holds no tuple";
 constexpr std::string_view kSizesDiffer =
     "the columns of the value and of the relation differ in number: nothing is inserted";
-inline std::string hidden(std::string_view name) {
-  return "a relation named " + std::string(name) +
-         " is stored already, and relsh's lookups find that one: this one is never seen";
-}
-inline std::string notInScript(std::string_view name) {
-  return std::string(name) + " is not in this script: nothing is inserted";
-}
-inline std::string caseClash(std::string_view name, std::string_view other) {
-  return "SQL does not tell " + std::string(name) + " from " + std::string(other) +
-         ", a name it has already: left out";
-}
+constexpr std::string_view kHidden =
+    "a relation of that name is stored already, and relsh's lookups find that one: this one is "
+    "never seen";
+constexpr std::string_view kNotInScript = "the relation is not in this script: nothing is inserted";
+constexpr std::string_view kNotDropped = "the relation is not in this script: nothing is dropped";
 }  // namespace texts
 
-// "-- LINE", then "--   REASON" for each line of the reason.
-std::string commented(std::string_view line, std::string_view reason) {
-  std::string text = "-- ";
-  text.append(line).append("\n");
+// "-- line N: REASON", then "--   MORE" for each further line of the reason. Nothing of the
+// line itself: the script's words alone go into a comment.
+std::string commented(std::size_t number, std::string_view reason) {
+  std::string text = "-- line " + std::to_string(number) + ": ";
   while (!reason.empty()) {
     std::size_t end = std::min(reason.find('\n'), reason.size());
-    text.append("--   ").append(reason.substr(0, end)).append("\n");
+    text.append(reason.substr(0, end)).append("\n");
     reason.remove_prefix(std::min(end + 1, reason.size()));
+    if (!reason.empty()) text.append("--   ");
   }
   return text;
 }
@@ -83,21 +76,23 @@ class Translation {
     script_.emplace_back(texts::kStartingRelations);
     for (const Relation& relation : session_.engine().relations()) {
       created(relation.tableName());
+      std::string table = *tables_.find(relation.tableName());
       for (std::size_t i = 0; i < relation.tupleCount(); ++i)
-        script_.push_back(sqlInsertTuple(relation, i));
+        script_.push_back(sqlInsertTuple(relation, table, i));
     }
   }
 
-  // Translates one line.
-  void line(std::string_view line) {
+  // Translates line `number` of the file.
+  void line(std::size_t number, std::string_view line) {
     TokenList tokens = tokenize(line);
     if (tokens.empty()) return;
-    if (stopped_) return script_.push_back(commented(line, texts::kNotReached));
+    number_ = number;
+    if (stopped_) return comment(texts::kNotReached);
     std::string_view word = tokens.front();
     if (word == "OPEN" || word == "SAVE" || word == "EXIT") {
-      script_.push_back(commented(line, word == "OPEN"   ? texts::kNotFollowed
-                                        : word == "SAVE" ? texts::kSaveWritesFile
-                                                         : texts::kExitStops));
+      comment(word == "OPEN"   ? texts::kNotFollowed
+              : word == "SAVE" ? texts::kSaveWritesFile
+                               : texts::kExitStops);
       stopped_ = word == "EXIT";
       return;
     }
@@ -107,98 +102,93 @@ class Translation {
     bool existed = engine.isRelation(target);
     std::size_t before = existed ? engine.findRelation(target)->tupleCount() : 0;
     if (word == "CLOSE" && tokens.size() > 1) closing(tokens[1]);
-
-    recorder_.clear();
-    std::string failure;
-    Outcome outcome;
-    {
-      MutedOutput quiet;
-      outcome = runLine(session_, line, failure);
-    }
-    if (outcome != Outcome::kDone) {
-      stopped_ = endsEnclosingStatement(outcome);
-      std::string reason = std::string(texts::kFails) + "\n" + failure;
-      if (stopped_) reason += std::string(texts::kReplayStops) + "\n";
-      return script_.push_back(commented(line, reason));
-    }
-    if (assignment || word == "CREATE") return stored(line, target, existed);
-    if (word == "INSERT") return inserted(line, target, before);
+    if (!ran(line)) return;
+    if (assignment || word == "CREATE") return stored(target, existed);
+    if (word == "INSERT") return inserted(target, before);
     if (word == "SHOW") return shown(tokens);
     if (word == "CLOSE")
-      return script_.push_back("DROP TABLE IF EXISTS " + sqlIdentifier(tokens[1]) + ";\n");
-    script_.push_back(commented(line, texts::kNoData));
+      return closed_ ? script_.push_back("DROP TABLE IF EXISTS " + *closed_ + ";\n")
+                     : comment(texts::kNotDropped);
+    comment(texts::kNoData);
   }
 
   // The script, each table's key settled by what its relation came to hold.
   void finish() {
-    for (const auto& [name, at] : tables_) settleKey(name, at);
+    for (const auto& [name, at] : creates_) settleKey(name, at);
     for (const std::string& text : script_) out() << text;
   }
 
  private:
+  void comment(std::string_view reason) { script_.push_back(commented(number_, reason)); }
+
+  // Runs the line as OPEN would, its output muted: false, with a comment, when it fails.
+  bool ran(std::string_view line) {
+    recorder_.clear();
+    Outcome outcome = runMuted(session_, line);
+    if (outcome == Outcome::kDone) return true;
+    stopped_ = endsEnclosingStatement(outcome);
+    std::string reason(texts::kFails);
+    if (stopped_) reason.append("\n").append(texts::kReplayStops);
+    comment(reason);
+    return false;
+  }
+
   // A new relation, by CREATE or an assignment, named `name`.
-  void stored(std::string_view line, const std::string& name, bool existed) {
-    if (existed) return script_.push_back(commented(line, texts::hidden(name)));
-    if (auto other = byCase_.find(lowered(name)); other != byCase_.end())
-      return script_.push_back(commented(line, texts::caseClash(name, other->second)));
+  void stored(const std::string& name, bool existed) {
+    if (existed) return comment(texts::kHidden);
     if (recorder_.trees().empty()) return created(name);
-    script_.push_back(sqlCreateTableAs(name, recorder_.trees().back()));
-    added(name, kNoKey);
+    std::string table = tables_.add(name);
+    script_.push_back(tables_.comment(name) +
+                      sqlCreateTableAs(table, recorder_.trees().back(), tables_));
+    creates_.emplace(name, kNoKey);
   }
 
   void created(const std::string& name) {
-    added(name, script_.size());
+    tables_.add(name);
+    creates_.emplace(name, script_.size());
     script_.emplace_back();  // the CREATE TABLE, once its key is settled
   }
 
-  void added(const std::string& name, std::size_t createdAt) {
-    tables_.emplace(name, createdAt);
-    byCase_.emplace(lowered(name), name);
-  }
-
-  static std::string lowered(std::string name) {
-    for (char& c : name) c = ascii::lowered(c);
-    return name;
-  }
-
-  void inserted(std::string_view line, const std::string& target, std::size_t before) {
-    if (!tables_.count(target))
-      return script_.push_back(commented(line, texts::notInScript(target)));
+  void inserted(const std::string& target, std::size_t before) {
+    if (!creates_.count(target)) return comment(texts::kNotInScript);
     const Relation& relation = *session_.engine().findRelation(target);
+    std::string table = *tables_.find(target);
     if (!recorder_.trees().empty()) {
       const PlanNode& value = recorder_.trees().back();
-      return script_.push_back(value.columns.size() != relation.attributes().size()
-                                   ? commented(line, texts::kSizesDiffer)
-                                   : sqlInsertSelect(target, before, value));
+      if (value.columns.size() != relation.attributes().size()) return comment(texts::kSizesDiffer);
+      return script_.push_back(sqlInsertSelect(table, before, value, tables_));
     }
-    script_.push_back(relation.tupleCount() == before ? commented(line, texts::kNoColumnsNoTuple)
-                                                      : sqlInsertTuple(relation, before));
+    if (relation.tupleCount() == before) return comment(texts::kNoColumnsNoTuple);
+    script_.push_back(sqlInsertTuple(relation, table, before));
   }
 
   void shown(const TokenList& tokens) {
-    if (!recorder_.trees().empty()) return script_.push_back(sqlQuery(recorder_.trees().back()));
+    if (!recorder_.trees().empty())
+      return script_.push_back(sqlQuery(recorder_.trees().back(), tables_));
     const Relation& relation = *session_.engine().findRelation(tokens[1]);
     PlanNode node;
     node.kind = PlanNode::Kind::kStored;
     node.name = relation.tableName();
     node.columns = planColumns(relation);
-    script_.push_back(sqlQuery(node));
+    script_.push_back(sqlQuery(node, tables_));
   }
 
   // Before CLOSE drops the relations of that name: the key of the one SQL holds is settled.
   void closing(std::string_view name) {
-    auto at = tables_.find(std::string(name));
-    if (at == tables_.end()) return;
+    closed_ = tables_.find(name);
+    auto at = creates_.find(std::string(name));
+    if (at == creates_.end()) return;
     settleKey(at->first, at->second);
-    byCase_.erase(lowered(at->first));
-    tables_.erase(at);
+    tables_.remove(name);
+    creates_.erase(at);
   }
 
   // A key that relsh's tuples repeat would refuse one of them in SQL: it is then a comment.
   void settleKey(const std::string& name, std::size_t at) {
     if (at == kNoKey) return;
     const Relation& relation = *session_.engine().findRelation(name);
-    script_[at] = sqlCreateTable(relation, keyHolds(relation));
+    std::string table = tables_.add(name);
+    script_[at] = tables_.comment(name) + sqlCreateTable(relation, table, keyHolds(relation));
   }
 
   static bool keyHolds(const Relation& relation) {
@@ -219,23 +209,23 @@ class Translation {
   Trees recorder_;
   ScopedValue<SessionObserver*> observed_;
   std::vector<std::string> script_;
-  std::map<std::string, std::size_t> tables_;  // the SQL tables: where each one's CREATE is
-  std::map<std::string, std::string> byCase_;  // their names by their lower-case spelling
+  SqlTables tables_;
+  std::map<std::string, std::size_t> creates_;  // the SQL tables: where each one's CREATE is
+  std::size_t number_ = 0;                      // the line being translated
+  std::optional<std::string> closed_;           // the table a CLOSE drops
   bool stopped_ = false;
 };
 
 }  // namespace
 
-bool writeSqlScript(std::string_view path, Session& session) {
-  int fd = ::open(std::string(path).c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  LineReader lines(fd);
+int writeSqlScript(std::string_view path, Session& session) {
   Translation translation(session);
   translation.startingRelations();
-  while (std::optional<std::string_view> line = lines.next()) translation.line(*line);
-  ::close(fd);
+  int error = forEachLineOf(
+      path, [&](std::size_t number, std::string_view line) { translation.line(number, line); });
+  if (error != 0) return error;
   out() << texts::kHeading << texts::kBegin;
   translation.finish();
   out() << texts::kCommit;
-  return true;
+  return 0;
 }

@@ -180,12 +180,20 @@ void explainStatement(TokenList tokens, Session& session) {
 
 void latexStatement(TokenList tokens, Session& session) {
   TokenReader reader(tokens);
-  out() << latexOf(evaluated(reader, session)) << '\n';
+  std::optional<std::string> target;
+  if (reader.nextIs("<-", 1)) {
+    target = std::string(reader.read());
+    reader.read();
+  }
+  PlanNode tree = evaluated(reader, session);
+  LatexFormula formula = target ? latexOf(*target, tree) : latexOf(tree);
+  out() << '$' << formula.math << "$\n" << formula.comments;
 }
 
 void sqlStatement(TokenList tokens, Session& session) {
   TokenReader reader(tokens);
-  out() << sqlQuery(evaluated(reader, session));
+  PlanNode tree = evaluated(reader, session);
+  out() << sqlQuery(tree, SqlTables(session.engine().relations()));
 }
 
 void compareStatement(TokenList tokens, Session& session) {

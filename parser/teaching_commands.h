@@ -9,7 +9,8 @@
 
 // EXPLAIN [ "STEPS" ] expression ";": the operator tree, with each node's value for STEPS.
 void explainStatement(TokenList tokens, Session& session);
-// LATEX expression ";": the expression in relational-algebra notation.
+// LATEX [ NAME "<-" ] expression ";": the expression (or its assignment to NAME) in
+// relational-algebra notation, then a "%" comment on each thing the formula does not show.
 void latexStatement(TokenList tokens, Session& session);
 // SQL expression ";": one query with the same value.
 void sqlStatement(TokenList tokens, Session& session);

@@ -10,6 +10,7 @@
 #include "base/messages.h"
 #include "base/text_width.h"
 #include "base/visible_controls.h"
+#include "table/latex_text.h"
 
 namespace {
 
@@ -328,7 +329,7 @@ const char* latexForm(char c) {
     case '|':
       return "\\textbar{}";
     case '"':
-      return "\\textquotedbl{}";
+      return "\\texttt{\"}";  // the straight quote of the default fonts
     case '\'':
       return "\\textquotesingle{}";
     case '`':
@@ -342,16 +343,27 @@ const char* latexForm(char c) {
 
 }  // namespace
 
+namespace {
+
+// One character of `text`, `c`, as LaTeX sets it literally.
+std::string latexCharacter(std::string_view text, const Utf8Char& c) {
+  if (!c.valid) return latexByte(static_cast<unsigned char>(text.front()));
+  if (c.point >= 0x80)
+    return latexSetsAsItIs(c.point) ? std::string(text) : latexCodePoint(c.point);
+  if (const char* form = latexForm(text.front())) return form;
+  if (latexSetsAsItIs(c.point)) return std::string(text);
+  // A control character would end the document or mean nothing: shown as its code.
+  return "\\textasciicircum{}" + std::to_string(c.point);
+}
+
+}  // namespace
+
 std::string latexEscaped(std::string_view text) {
   std::string escaped;
-  for (char c : text) {
-    if (const char* form = latexForm(c))
-      escaped += form;
-    else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
-      // A control character would end the document or mean nothing: shown as its code.
-      escaped.append("\\textasciicircum{}").append(std::to_string(static_cast<unsigned char>(c)));
-    else
-      escaped += c;
+  while (!text.empty()) {
+    Utf8Char c = decodeUtf8(text);
+    escaped += latexCharacter(text.substr(0, c.length), c);
+    text.remove_prefix(c.length);
   }
   return escaped;
 }

@@ -40,5 +40,7 @@ void render(const Relation& relation, DisplayMode mode, const DisplayFrame& fram
 // is needed is asked of this.
 std::size_t renderedLines(const Relation& relation, DisplayMode mode);
 
-// Text as LaTeX typesets it literally: its special characters escaped.
+// Text as a default LaTeX document typesets it literally: its special characters escaped, and
+// what it cannot set (controls, CJK, emoji, bytes that are not UTF-8) as its code
+// (latex_text.h).
 std::string latexEscaped(std::string_view text);

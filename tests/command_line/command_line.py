@@ -344,5 +344,36 @@ class Scripts(unittest.TestCase):
         ])
 
 
+class Translations(unittest.TestCase):
+    """--sql FILE and --latex FILE write the file's translation alone, and a FILE that cannot
+    be read (missing, a directory) is one line on standard error naming it, status 1, nothing
+    on standard output."""
+
+    def test_an_unreadable_file_is_one_line_and_status_1(self):
+        for option in ["--sql", "--latex"]:
+            for path, reason in [("missing.txt", "No such file or directory"),
+                                 ("folder", "Is a directory")]:
+                with self.subTest(option=option, path=path):
+                    with tempfile.TemporaryDirectory(prefix="relsh-cli-") as scratch:
+                        os.mkdir(os.path.join(scratch, "folder"))
+                        result = run(option, path, cwd=scratch)
+                    self.assertEqual(result.returncode, 1)
+                    self.assertEqual(result.stdout, b"")
+                    self.assertEqual(result.stderr.decode(),
+                                     f"relsh: cannot read {path}: {reason}\n")
+
+    def test_each_writes_the_translation_alone(self):
+        files = {"f.txt": "CREATE TABLE T ( a INTEGER ) ;\nQ <- T + T ;\n"}
+        sql = run("--sql", "f.txt", files=files)
+        self.assertEqual((sql.returncode, sql.stderr), (0, b""))
+        self.assertTrue(sql.stdout.startswith(b"-- Written by relsh --sql."), sql.stdout)
+        self.assertIn(b'CREATE TABLE "Q" AS\n', sql.stdout)
+        latex = run("--latex", "f.txt", files=files)
+        self.assertEqual((latex.returncode, latex.stderr), (0, b""))
+        self.assertTrue(latex.stdout.startswith(b"\\documentclass{article}\n"), latex.stdout)
+        self.assertIn(b"\\begin{equation}\n\\mathrm{Q} \\leftarrow \\mathrm{T} \\cup "
+                      b"\\mathrm{T}\n\\end{equation}\n", latex.stdout)
+
+
 if __name__ == "__main__":
     unittest.main(argv=[sys.argv[0], "-v", *sys.argv[2:]])

@@ -37,6 +37,9 @@ MARK = "relsh-engines-mark"
 
 # ---------------------------------------------------------------- planted faults
 
+STEP_ORDER = '"step order"'
+
+
 def union_keeps_second_duplicates(sql):
     return sql.replace("WHERE n = 1 AND NOT EXISTS", "WHERE NOT EXISTS")
 
@@ -49,7 +52,7 @@ def difference_drops_first_duplicates(sql):
     def once(m):
         same = m.group(3).replace("o.", "e.")
         return (m.group(0) + f" AND NOT EXISTS (SELECT 1 FROM {m.group(1)} AS e "
-                f"WHERE e.p < t.p AND {same})")
+                f"WHERE e.{STEP_ORDER} < t.{STEP_ORDER} AND {same})")
     return DIFFERENCE.sub(once, sql)
 
 
@@ -119,6 +122,79 @@ QUIRK_CASE = Case("".join(line + "\n" for line, _ in QUIRKS),
                   [(line.split()[0], query) for line, query in QUIRKS if query])
 
 
+
+# What a save file may hold to make an engine run SQL of its own choosing, or to make the
+# translation mean something else: one case a fault. Each payload drops Food, which every case
+# compares, or fails the engine outright.
+DROP = '*/;DROP/**/TABLE/**/"Food";/*'
+LONG = "L" * 63
+DEEP_UNION = " + ".join(["U"] * 120)
+DEEP_OR = " || ".join(['u == "1"'] * 120)
+HOSTILE = [
+    ("a type's name in a comment", [
+        f"CREATE TABLE H ( a {DROP}(5) ) ;", 'INSERT INTO H VALUES FROM ( "x" ) ;']),
+    ("a key's name in a comment", [
+        f"CREATE TABLE K ( {DROP} INTEGER ) PRIMARY KEY ( {DROP} ) ;",
+        "INSERT INTO K VALUES FROM ( 1 ) ;", "INSERT INTO K VALUES FROM ( 1 ) ;"]),
+    ("a comment nested in PostgreSQL", [
+        "CREATE TABLE N ( a /*(5) ) ;", 'INSERT INTO N VALUES FROM ( "x" ) ;']),
+    ("a NUL in a value", [
+        "CREATE TABLE V ( a VARCHAR(40) ) ;", 'INSERT INTO V VALUES FROM ( "x\0" ) ;',
+        'INSERT INTO V VALUES FROM ( ");DROP/**/TABLE/**/"Food";--" ) ;']),
+    ("a carriage return in a line a comment copies", [
+        'DELETE FROM Food WHERE\rDROP TABLE "Food" ;\r ;',
+        'INSERT INTO Nowhere VALUES FROM ( 1 )\rDROP TABLE "Food" ;\r ;']),
+    ("a column named p", [
+        "CREATE TABLE P ( p INTEGER , q INTEGER ) ;", "INSERT INTO P VALUES FROM ( 2 , 1 ) ;",
+        "INSERT INTO P VALUES FROM ( 1 , 2 ) ;", "Q1 <- P ;", "Q2 <- P * P ;"]),
+    ("columns named TRUE and FALSE", [
+        "CREATE TABLE B ( TRUE INTEGER , FALSE VARCHAR(3) ) ;",
+        'INSERT INTO B VALUES FROM ( 1 , "no" ) ;', 'Q3 <- select ( TRUE > "0" ) B ;']),
+    ("a name beginning sqlite_", [
+        "CREATE TABLE sqlite_t ( sqlite_a INTEGER ) ;", "INSERT INTO sqlite_t VALUES FROM ( 1 ) ;",
+        "Q4 <- sqlite_t ;"]),
+    ("PostgreSQL's system columns", [
+        "CREATE TABLE Sys ( xmin INTEGER , xmax INTEGER , cmin INTEGER , cmax INTEGER , "
+        "ctid INTEGER , tableoid INTEGER ) ;",
+        "INSERT INTO Sys VALUES FROM ( 1 , 2 , 3 , 4 , 5 , 6 ) ;", 'Q5 <- select ( ctid > "4" ) Sys ;']),
+    ("integers with trailing text", [
+        "CREATE TABLE I ( a INTEGER , b INTEGER ) ;", "INSERT INTO I VALUES FROM ( 12abc , 1e3 ) ;",
+        "INSERT INTO I VALUES FROM ( 0x10 , -007 ) ;", "INSERT INTO I VALUES FROM ( +4 , 4x ) ;",
+        'Q6 <- select ( a > "5" ) I ;', "Q7 <- select ( a <= b ) I ;"]),
+    ("a conversion of a value a difference removes", [
+        "CREATE TABLE Big ( a INTEGER ) ;", "INSERT INTO Big VALUES FROM ( 99999999999 ) ;",
+        "INSERT INTO Big VALUES FROM ( 3 ) ;", "CREATE TABLE Bad ( a INTEGER ) ;",
+        "INSERT INTO Bad VALUES FROM ( 99999999999 ) ;", 'Q8 <- select ( a > "1" ) ( Big - Bad ) ;']),
+    ("names that share their first 63 bytes", [
+        f"CREATE TABLE {LONG}x ( {LONG}a INTEGER , {LONG}b INTEGER ) ;",
+        f"INSERT INTO {LONG}x VALUES FROM ( 1 , 2 ) ;",
+        f"CREATE TABLE {LONG}y ( a INTEGER ) ;", f"INSERT INTO {LONG}y VALUES FROM ( 3 ) ;",
+        f"Q9 <- {LONG}y ;"]),
+    ("names that differ in case alone", [
+        "CREATE TABLE Tw ( a INTEGER , A INTEGER ) ;", "INSERT INTO Tw VALUES FROM ( 1 , 2 ) ;",
+        "CREATE TABLE tw ( a INTEGER ) ;", "INSERT INTO tw VALUES FROM ( 3 ) ;", "Q10 <- tw ;",
+        "Q11 <- select ( A > a ) Tw ;"]),
+    ("an expression past sqlite3's depth", [
+        "CREATE TABLE U ( u INTEGER ) ;", "INSERT INTO U VALUES FROM ( 1 ) ;",
+        f"Q12 <- {DEEP_UNION} ;", f"Q13 <- select ( {DEEP_OR} ) U ;"]),
+]
+
+
+def hostile_case(lines):
+    """The relations the lines make, Food and each assignment's target, the latter queried."""
+    names = ["Food"]
+    for line in lines:
+        words = line.split()
+        name = words[2] if words[0] == "CREATE" else words[0] if words[1] == "<-" else None
+        if name and name not in names:
+            names.append(name)
+    queries = [(line.split()[0], line.split(" <- ", 1)[1].removesuffix(" ;"))
+               for line in lines if " <- " in line]
+    return Case("".join(line + "\n" for line in lines), names, queries)
+
+
+HOSTILE_CASES = [(label, hostile_case(lines)) for label, lines in HOSTILE]
+
 # ---------------------------------------------------------------- relsh
 
 
@@ -166,20 +242,69 @@ def script(program, directory):
 
 # ---------------------------------------------------------------- engines
 
-def engine_input(sql, case, queries, column_query):
+# "-- "relation 5f..." is the relation named NAME", "-- "column 2" of "T" is the column named
+# NAME": the script's own names for those the engines would not take as they are.
+MAPPING = re.compile(r'^-- ("(?:[^"]|"")*") (?:of ("(?:[^"]|"")*") )?is the (column|relation) '
+                     r'named (.*)$', re.M)
+
+
+def unquoted(identifier):
+    return identifier[1:-1].replace('""', '"')
+
+
+def uncommented(text):
+    r"""A name as a comment shows it: \\ for a backslash, \xHH for a byte that is not ASCII."""
+    out, i = bytearray(), 0
+    while i < len(text):
+        if text.startswith("\\x", i):
+            out.append(int(text[i + 2:i + 4], 16))
+            i += 4
+        elif text.startswith("\\\\", i):
+            out.append(0x5c)
+            i += 2
+        else:
+            out += text[i].encode()
+            i += 1
+    return out.decode(errors="replace")
+
+
+class Names:
+    """The SQL name of each relsh relation, and the relsh name of each SQL column, as the
+    script's comments say them."""
+
+    def __init__(self, sql):
+        self.tables, self.columns = {}, {}
+        for m in MAPPING.finditer(sql):
+            name, owner, kind, relsh = m.groups()
+            if kind == "relation":
+                self.tables[uncommented(relsh)] = unquoted(name)
+            else:
+                self.columns.setdefault(unquoted(owner), {})[unquoted(name)] = uncommented(relsh)
+
+    def table(self, name):
+        return self.tables.get(name, name)
+
+    def column(self, name, table):
+        return self.columns.get(self.table(table), {}).get(name, name)
+
+
+def engine_input(sql, case, queries, column_query, names):
     """The script, then each relation's columns and rows and each query's rows, each part
     after a line that says what follows."""
     parts = [sql]
     for n in case.names:
-        parts += [f"SELECT '{MARK}', 'columns', '{n}';", column_query.format(name=n),
+        table = names.table(n)
+        quoted = '"' + table.replace('"', '""') + '"'
+        parts += [f"SELECT '{MARK}', 'columns', '{n}';",
+                  column_query.format(name=table.replace("'", "''")),
                   f"SELECT '{MARK}', 'rows', '{n}';",
-                  f'SELECT * FROM "{n}" ORDER BY {ORDER};']
+                  f'SELECT * FROM {quoted} ORDER BY {ORDER};']
     for (target, _), query in zip(case.queries, queries):
         parts += [f"SELECT '{MARK}', 'query', '{target}';", query]
     return "\n".join(parts) + "\n"
 
 
-def engine_results(output):
+def engine_results(output, names):
     """{name: (columns, rows)} of the relations, {target: rows} of the queries."""
     relations, queries, into = {}, {}, None
     for line in output.splitlines():
@@ -194,8 +319,8 @@ def engine_results(output):
                 into = queries.setdefault(name, [])
         elif into is not None:
             into.append(fields)
-    # Past "tuple order"; a name that a relation repeats carries its count after a blank.
-    relations = {n: ([c[0].split(" ")[0] for c in columns[1:]],
+    # Past "tuple order", the relsh names.
+    relations = {n: ([names.column(c[0], n) for c in columns[1:]],
                      [tuple(r[1:]) for r in rows]) for n, (columns, rows) in relations.items()}
     return relations, {n: [tuple(r) for r in rows] for n, rows in queries.items()}
 
@@ -265,10 +390,14 @@ class EngineFailed(Exception):
 
 def disagreement(ours, engine, sql, queries, case):
     """None when `engine` gives back relsh's relations and query results, else what differs."""
-    output, failed, errors = engine.run(engine_input(sql, case, queries, engine.columns))
+    names = Names(sql)
+    # Neither engine's client prints a NUL, nor what follows it (PostgreSQL holds none).
+    ours = {n: (columns, [tuple(v.split("\0")[0] for v in row) for row in rows])
+            for n, (columns, rows) in ours.items()}
+    output, failed, errors = engine.run(engine_input(sql, case, queries, engine.columns, names))
     if failed:
         raise EngineFailed(f"{engine.name} failed: {errors[:2000]}")
-    relations, results = engine_results(output)
+    relations, results = engine_results(output, names)
     expected = [(n, relations.get(n)) for n in case.names]
     expected += [(t, (ours[t][0], results.get(t))) for t, _ in case.queries]
     for n, theirs in expected:
@@ -327,6 +456,21 @@ def all_or_nothing(program, engines, directory):
     return None
 
 
+def hostile(program, engines, work):
+    """Each hostile case, by its fault: what went wrong, or nothing."""
+    wrong = 0
+    for label, case in HOSTILE_CASES:
+        try:
+            found = check(program, engines, case, None, work)
+        except EngineFailed as failure:
+            found = str(failure)
+        if found:
+            wrong += 1
+            print(f"{label}: {found}\n")
+    print(f"{wrong} of {len(HOSTILE_CASES)} hostile cases go wrong")
+    return 1 if wrong else 0
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("relsh")
@@ -336,6 +480,8 @@ def main():
     parser.add_argument("--seed", default="1")
     parser.add_argument("--cases", type=int, default=100)
     parser.add_argument("--plant", choices=sorted(PLANTS))
+    parser.add_argument("--hostile", action="store_true",
+                        help="the hostile cases alone, each by its fault")
     args = parser.parse_args()
     program = os.path.abspath(args.relsh)
 
@@ -348,6 +494,8 @@ def main():
         work = os.path.join(directory, "work")
         os.mkdir(work)
         engines = [Sqlite(args.sqlite3, work), postgres]
+        if args.hostile:
+            return hostile(program, engines, work)
         if not args.plant:
             halfway = all_or_nothing(program, engines, work)
             if halfway:

@@ -138,6 +138,9 @@ TEST(DisplayModesTest, MarkdownAndLatexEscapeTheirOwnCharacters) {
   EXPECT_EQ(latexEscaped("50% & $x_1$ {a} #~^\\<|>"),
             "50\\% \\& \\$x\\_1\\$ \\{a\\} \\#\\textasciitilde{}\\textasciicircum{}"
             "\\textbackslash{}\\textless{}\\textbar{}\\textgreater{}");
+  // What a default document cannot set: \textquotedbl needs a font encoding of its own.
+  EXPECT_EQ(latexEscaped("\"hi\"\xc2\x9b\xe7\x8c\xab\xc3\xa9\xff"),
+            "\\texttt{\"}hi\\texttt{\"}\\texttt{U+009B}\\texttt{U+732B}\xc3\xa9\\texttt{0xFF}");
   EXPECT_EQ(shown(makeRelation("R", {"a_b", "c"}, {{"1", "x&y"}}), DisplayMode::kLatex),
             "\\begin{tabular}{ll}\n\\hline\na\\_b & c \\\\\n\\hline\n1 & x\\&y \\\\\n\\hline\n"
             "\\end{tabular}\n");

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/terminal_statements.h"
 #include "capture.h"
@@ -118,16 +121,39 @@ TEST_F(TeachingTest, ExplainStepsShowsWhatEachComparisonKept) {
 
 TEST_F(TeachingTest, LatexWritesWhatWasComputed) {
   const Case cases[] = {
+      // Names in \mathrm, set at a subscript's size there; a value between typeset quotes.
       {"LATEX select ( a >= \"07\" || b == \"x_{1}\" && a != b ) R ;",
-       "$\\sigma_{\\mbox{a} \\geq 7 \\lor (\\mbox{b} = \\mbox{`x\\_\\{1\\}'} \\land \\mbox{a} "
-       "\\neq \\mbox{b})}(\\mbox{R})$\n"},
-      {"LATEX R - ( S + ( R * T ) ) ;", "$\\mbox{R} - \\mbox{S}$\n"},
+       "$\\sigma_{\\mathrm{a} \\geq 7 \\lor (\\mathrm{b} = \\mathrm{`x\\_\\{1\\}\\mathchar\"7027} "
+       "\\land \\mathrm{a} \\neq \\mathrm{b})}(\\mathrm{R})$\n"},
+      // A refused operator is its left operand, and a comment says so.
+      {"LATEX R - ( S + ( R * T ) ) ;",
+       "$\\mathrm{R} - \\mathrm{S}$\n"
+       "% a union is refused (the column names differ): the formula shows its left operand\n"},
       {"LATEX rename ( w , x , y , z ) ( R * ( S - R ) ) ;",
-       "$\\rho_{\\mbox{w}, \\mbox{x}, \\mbox{y}, \\mbox{z}}(\\mbox{R} \\times (\\mbox{S} - "
-       "\\mbox{R}))$\n"},
-      {"LATEX project ( b , zz , a ) R ;", "$\\pi_{\\mbox{b}, \\mbox{a}}(\\mbox{R})$\n"},
-      {"LATEX select ( zz == \"1\" ) R ;", "$\\sigma_{\\mathrm{true}}(\\mbox{R})$\n"},
+       "$\\rho_{\\mathrm{w}, \\mathrm{x}, \\mathrm{y}, \\mathrm{z}}(\\mathrm{R} \\times "
+       "(\\mathrm{S} - \\mathrm{R}))$\n"},
+      {"LATEX project ( b , zz , a ) R ;", "$\\pi_{\\mathrm{b}, \\mathrm{a}}(\\mathrm{R})$\n"},
+      {"LATEX select ( zz == \"1\" ) R ;", "$\\sigma_{\\mathrm{true}}(\\mathrm{R})$\n"},
       {"LATEX nothing ;", "$\\emptyset$\n"},
+      // An assignment, its target and all.
+      {"LATEX Q <- S + R ;", "$\\mathrm{Q} \\leftarrow \\mathrm{S} \\cup \\mathrm{R}$\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(run(c.statement), c.expected) << c.statement;
+}
+
+// What a default document cannot set: a double quote is the typewriter's straight one, not
+// \textquotedbl; a C1 control, CJK text and an emoji are their code points, with a comment
+// that names the package.
+TEST_F(TeachingTest, LatexWritesWhatADefaultDocumentSets) {
+  const Case cases[] = {
+      {"LATEX select ( b == \"q\"q\" ) R ;",
+       "$\\sigma_{\\mathrm{b} = "
+       "\\mathrm{`q\\mbox{\\texttt{\"}}q\\mathchar\"7027}}(\\mathrm{R})$\n"},
+      {"LATEX select ( b == \"\xc2\x9b\xe7\x8c\xab\xf0\x9f\x98\x80\xc3\xa9\" ) R ;",
+       "$\\sigma_{\\mathrm{b} = \\mathrm{`\\mbox{\\texttt{U+009B}}\\mbox{\\texttt{U+732B}}"
+       "\\mbox{\\texttt{U+1F600}}\\mbox{\xc3\xa9}\\mathchar\"7027}}(\\mathrm{R})$\n"
+       "% U+... stands for a character that pdflatex sets only with a package for its script "
+       "(CJKutf8 for CJK text) or that it cannot set at all (emoji, controls)\n"},
   };
   for (const Case& c : cases) EXPECT_EQ(run(c.statement), c.expected) << c.statement;
 }
@@ -222,44 +248,113 @@ TEST_F(TeachingTest, TheTerminalsStatementsStoreAndLogNothing) {
   EXPECT_EQ(engine_.commands().size(), lines);
 }
 
+// The script of a save file, written by --sql.
+std::string sqlScript(const std::string& text, int* error = nullptr) {
+  ScratchDirectory scratch;
+  std::string path = (scratch.path() / "file.txt").string();
+  std::ofstream(path) << text;
+  DBEngine engine;
+  Session session(engine);
+  int status = -1;
+  std::string script = captureOutput([&] { status = writeSqlScript(path, session); });
+  if (error) *error = status;
+  return script;
+}
+
 // What SQL has no statement for, and what relsh refuses, is a comment saying why; a key that
 // the tuples repeat is a comment too; after a fatal statement nothing more is run.
 TEST(SqlScriptTest, SaysInCommentsWhatIsNotTranslatedAndWhy) {
-  ScratchDirectory scratch;
-  std::string path = (scratch.path() / "file.txt").string();
-  std::ofstream(path) << "CREATE TABLE K ( a INTEGER ) PRIMARY KEY ( a ) ;\n"
-                         "INSERT INTO K VALUES FROM ( 1 ) ;\n"
-                         "INSERT INTO K VALUES FROM ( 1 ) ;\n"
-                         "CREATE TABLE U ( a INTEGER ) PRIMARY KEY ( a ) ;\n"
-                         "INSERT INTO U VALUES FROM ( 1 ) ;\n"
-                         "DELETE FROM K WHERE a = 1 ;\n"
-                         "INSERT INTO Zz VALUES FROM ( 1 ) ;\n"
-                         "K <- U ;\n"
-                         "X <- rename ( p , q ) K ;\n"
-                         "Y <- K ;\n";
-  DBEngine engine;
-  Session session(engine);
-  std::string script;
-  bool written = false;
-  script = captureOutput([&] { written = writeSqlScript(path, session); });
-  ASSERT_TRUE(written);
+  int error = -1;
+  std::string script = sqlScript(
+      "CREATE TABLE K ( a INTEGER ) PRIMARY KEY ( a ) ;\n"
+      "INSERT INTO K VALUES FROM ( 1 ) ;\n"
+      "INSERT INTO K VALUES FROM ( 1 ) ;\n"
+      "CREATE TABLE U ( a INTEGER ) PRIMARY KEY ( a ) ;\n"
+      "INSERT INTO U VALUES FROM ( 1 ) ;\n"
+      "DELETE FROM K WHERE a = 1 ;\n"
+      "INSERT INTO Zz VALUES FROM ( 1 ) ;\n"
+      "K <- U ;\n"
+      "X <- rename ( p , q ) K ;\n"
+      "Y <- K ;\n",
+      &error);
+  ASSERT_EQ(error, 0);
   for (const char* expected : {
            "CREATE TABLE \"K\" (\"tuple order\" INTEGER NOT NULL, \"a\" TEXT NOT NULL /* "
-           "INTEGER */ /* key (\"a\"): relsh holds tuples that repeat it */);\n",
+           "INTEGER */ /* no key: relsh holds tuples that repeat it, the columns in places 1 "
+           "*/);\n",
            "CREATE TABLE \"U\" (\"tuple order\" INTEGER NOT NULL, \"a\" TEXT NOT NULL /* "
            "INTEGER */, PRIMARY KEY (\"a\"));\n",
            "INSERT INTO \"K\" VALUES (2, '1');\n",
-           "-- DELETE FROM K WHERE a = 1 ;\n--   UPDATE and DELETE FROM change no data in relsh\n",
-           "-- INSERT INTO Zz VALUES FROM ( 1 ) ;\n--   relsh refuses it:\n"
-           "--   FAILURE TO FIND: could not locate a Relation with this name.\n",
-           "-- K <- U ;\n--   a relation named K is stored already",
-           "-- X <- rename ( p , q ) K ;\n--   relsh refuses it:\n"
-           "--   FAILURE TO RENAME: number of attributes do not match.\n"
+           "-- line 6: UPDATE and DELETE FROM change no data in relsh\n",
+           "-- line 7: relsh refuses it (relsh itself says why)\n",
+           "-- line 8: a relation of that name is stored already",
+           "-- line 9: relsh refuses it (relsh itself says why)\n"
            "--   the replay stops at this statement: the lines after it are not run\n"
-           "-- Y <- K ;\n--   not run\n",
+           "-- line 10: not run\n",
        })
     EXPECT_NE(script.find(expected), std::string::npos) << expected << "\nin\n" << script;
-  EXPECT_FALSE(writeSqlScript((scratch.path() / "none.txt").string(), session));
+}
+
+TEST(SqlScriptTest, AFileThatCannotBeReadWritesNothing) {
+  ScratchDirectory scratch;
+  DBEngine engine;
+  Session session(engine);
+  for (const auto& [path, error] :
+       {std::pair{scratch.path() / "none.txt", ENOENT}, std::pair{scratch.path(), EISDIR}}) {
+    int status = 0;
+    EXPECT_EQ(captureOutput([&] { status = writeSqlScript(path.string(), session); }), "");
+    EXPECT_EQ(status, error) << path;
+  }
+}
+
+// The comments of an SQL script, as sqlite3 reads them ("--" to the end of the line, "/*" to
+// "*/"); PostgreSQL nests "/*", so none may hold one, nor a carriage return, which ends "--"
+// there.
+std::vector<std::string> sqlComments(std::string_view script) {
+  std::vector<std::string> comments;
+  for (std::size_t i = 0; i < script.size();) {
+    char c = script[i];
+    if (c == '\'' || c == '"') {
+      std::size_t end = script.find(c, i + 1);
+      while (end + 1 < script.size() && script[end + 1] == c) end = script.find(c, end + 2);
+      i = end == std::string_view::npos ? script.size() : end + 1;
+    } else if (script.substr(i, 2) == "--" || script.substr(i, 2) == "/*") {
+      std::size_t end = c == '-' ? script.find('\n', i) : script.find("*/", i + 2);
+      end = std::min(end, script.size());
+      comments.emplace_back(script.substr(i + 2, end - i - 2));
+      i = end + 2;
+    } else {
+      ++i;
+    }
+  }
+  return comments;
+}
+
+// A name or a value that could end a comment, or open one that PostgreSQL nests, is never in
+// one: every place where the script says something of a statement. "Zq" marks the file's text.
+TEST(SqlScriptTest, NoTextOfTheFileGoesIntoAComment) {
+  std::string script = sqlScript(
+      "CREATE TABLE Zq*/ ( Zq/* Zq*/(5) , k INTEGER ) PRIMARY KEY ( Zq/* ) ;\n"
+      "INSERT INTO Zq*/ VALUES FROM ( \"Zq*/\" , 1 ) ;\n"
+      "INSERT INTO Zq*/ VALUES FROM ( \"Zq*/\" , 2 ) ;\n"
+      "DELETE FROM Zq*/ WHERE Zq/* = \"Zq*/\"\r;\n"
+      "UPDATE Zq*/ SET Zq/* = \"Zq\" WHERE Zq/* = \"Zq\"\r;\n"
+      "INSERT INTO Zq\r*/ VALUES FROM ( 1 ) ;\n"
+      "Zq1 <- select ( Zqx == \"Zq\" || Zq/* Zq= \"Zq\" || k > Zq || Zq/* ) ( Zqs - Zq*/ ) ;\n"
+      "Zq2 <- Zq*/ + ( Zq*/ * Zq*/ ) ;\n"
+      "Zq3 <- Zq*/ Zq ;\n"
+      "OPEN Zq*/ ;\n"
+      "Zq*/ <- Zq*/ ;\n"
+      "SAVE Zq*/ ;\n"
+      "CLOSE Zq ;\n"
+      "EXIT Zq ;\n"
+      "Zq Zq ;\n");
+  ASSERT_NE(script.find("CREATE TABLE \"Zq1\""), std::string::npos) << script;
+  for (const std::string& comment : sqlComments(script)) {
+    EXPECT_EQ(comment.find("Zq"), std::string::npos) << comment << "\nin\n" << script;
+    EXPECT_EQ(comment.find("/*"), std::string::npos) << comment;
+  }
+  EXPECT_EQ(script.find('\r'), std::string::npos) << script;
 }
 
 }  // namespace

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string_view>
+
+#include "base/failure.h"
+#include "parser/session.h"
+
+// What the translations of a save file (--sql, --latex) share.
+
+// Calls `each(number, line)` for every line of file `path`, numbered from 1: 0 when the file
+// was read to its end, else the error (an errno value) that stopped the reading.
+int forEachLineOf(std::string_view path,
+                  const std::function<void(std::size_t, std::string_view)>& each);
+
+// Runs `line` as OPEN would run it, with the program's output muted.
+Outcome runMuted(Session& session, std::string_view line);

@@ -1,0 +1,63 @@
+#include "parser/latex_document.h"
+
+#include <string>
+
+#include "base/output.h"
+#include "parser/file_translation.h"
+#include "parser/latex.h"
+#include "parser/plan.h"
+#include "parser/tokenizer.h"
+
+namespace {
+
+namespace texts {
+constexpr std::string_view kBegin =
+    "\\documentclass{article}\n"
+    "\\begin{document}\n"
+    "% Written by relsh --latex: the assignments of a save file, in order.\n";
+constexpr std::string_view kEnd = "\\end{document}\n";
+constexpr std::string_view kRefused = ": relsh refuses this assignment";
+constexpr std::string_view kStops = ": the replay stops here; the lines after it are not run";
+}  // namespace texts
+
+class Document {
+ public:
+  explicit Document(Session& session) : session_(session) { session_.plan = &recorder_; }
+  ~Document() { session_.plan = nullptr; }
+
+  void line(std::size_t number, std::string_view line) {
+    TokenList tokens = tokenize(line);
+    if (stopped_ || tokens.empty()) return;
+    // An OPEN is not followed, as in --sql: its file is a document of its own.
+    if (tokens.front() == "OPEN") return;
+    bool assignment = tokens.size() > 1 && tokens[1] == "<-";
+    recorder_.takeTrees();
+    Outcome outcome = runMuted(session_, line);
+    stopped_ = endsEnclosingStatement(outcome);
+    if (stopped_ || (assignment && outcome != Outcome::kDone))
+      body_ += "% line " + std::to_string(number) +
+               std::string(stopped_ ? texts::kStops : texts::kRefused) + "\n";
+    if (!assignment || outcome != Outcome::kDone || recorder_.trees().empty()) return;
+    LatexFormula formula = latexOf(tokens[0], recorder_.trees().back());
+    body_ += "\\begin{equation}\n" + formula.math + "\n" + formula.comments + "\\end{equation}\n";
+  }
+
+  const std::string& body() const { return body_; }
+
+ private:
+  Session& session_;
+  PlanRecorder recorder_;
+  std::string body_;
+  bool stopped_ = false;
+};
+
+}  // namespace
+
+int writeLatexDocument(std::string_view path, Session& session) {
+  Document document(session);
+  int error = forEachLineOf(
+      path, [&](std::size_t number, std::string_view line) { document.line(number, line); });
+  if (error != 0) return error;
+  out() << texts::kBegin << document.body() << texts::kEnd;
+  return 0;
+}
