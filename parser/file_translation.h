@@ -3,8 +3,10 @@
 #include <cstddef>
 #include <functional>
 #include <string_view>
+#include <vector>
 
 #include "base/failure.h"
+#include "parser/plan.h"
 #include "parser/session.h"
 
 // What the translations of a save file (--sql, --latex) share.
@@ -16,3 +18,16 @@ int forEachLineOf(std::string_view path,
 
 // Runs `line` as OPEN would run it, with the program's output muted.
 Outcome runMuted(Session& session, std::string_view line);
+
+// The trees of the expressions that the session evaluates while this lives, in order.
+class EvaluatedTrees : public SessionObserver {
+ public:
+  explicit EvaluatedTrees(Session& session) : observed_(session.observedBy(*this)) {}
+  void evaluated(const PlanNode& tree) override { trees_.push_back(tree); }
+  const std::vector<PlanNode>& trees() const { return trees_; }
+  void clear() { trees_.clear(); }
+
+ private:
+  std::vector<PlanNode> trees_;
+  ScopedValue<SessionObserver*> observed_;
+};

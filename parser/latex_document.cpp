@@ -5,7 +5,6 @@
 #include "base/output.h"
 #include "parser/file_translation.h"
 #include "parser/latex.h"
-#include "parser/plan.h"
 #include "parser/tokenizer.h"
 
 namespace {
@@ -22,8 +21,7 @@ constexpr std::string_view kStops = ": the replay stops here; the lines after it
 
 class Document {
  public:
-  explicit Document(Session& session) : session_(session) { session_.plan = &recorder_; }
-  ~Document() { session_.plan = nullptr; }
+  explicit Document(Session& session) : session_(session), recorder_(session) {}
 
   void line(std::size_t number, std::string_view line) {
     TokenList tokens = tokenize(line);
@@ -31,7 +29,7 @@ class Document {
     // An OPEN is not followed, as in --sql: its file is a document of its own.
     if (tokens.front() == "OPEN") return;
     bool assignment = tokens.size() > 1 && tokens[1] == "<-";
-    recorder_.takeTrees();
+    recorder_.clear();
     Outcome outcome = runMuted(session_, line);
     stopped_ = endsEnclosingStatement(outcome);
     if (stopped_ || (assignment && outcome != Outcome::kDone))
@@ -46,7 +44,7 @@ class Document {
 
  private:
   Session& session_;
-  PlanRecorder recorder_;
+  EvaluatedTrees recorder_;
   std::string body_;
   bool stopped_ = false;
 };

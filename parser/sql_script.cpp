@@ -55,21 +55,9 @@ std::string commented(std::size_t number, std::string_view reason) {
   return text;
 }
 
-// Hears the trees of the expressions each line evaluates.
-class Trees : public SessionObserver {
- public:
-  void evaluated(const PlanNode& tree) override { trees_.push_back(tree); }
-  const std::vector<PlanNode>& trees() const { return trees_; }
-  void clear() { trees_.clear(); }
-
- private:
-  std::vector<PlanNode> trees_;
-};
-
 class Translation {
  public:
-  explicit Translation(Session& session)
-      : session_(session), observed_(session.observedBy(recorder_)) {}
+  explicit Translation(Session& session) : session_(session), recorder_(session) {}
 
   void startingRelations() {
     if (session_.engine().relations().empty()) return;
@@ -206,8 +194,7 @@ class Translation {
 
   static constexpr std::size_t kNoKey = static_cast<std::size_t>(-1);
   Session& session_;
-  Trees recorder_;
-  ScopedValue<SessionObserver*> observed_;
+  EvaluatedTrees recorder_;
   std::vector<std::string> script_;
   SqlTables tables_;
   std::map<std::string, std::size_t> creates_;  // the SQL tables: where each one's CREATE is
