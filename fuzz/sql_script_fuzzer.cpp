@@ -167,11 +167,14 @@ std::size_t run(const std::string& script) {
 
 std::chrono::steady_clock::time_point started;
 
-void watch(const TokenList&) {
-  if (std::chrono::steady_clock::now() - started > kSessionTime ||
-      __sanitizer_get_current_allocated_bytes() > kSessionBytes)
-    throw SessionOver{};
-}
+// Hears every line the translation runs.
+struct BoundsWatch : SessionObserver {
+  void lineRead(const TokenList&) override {
+    if (std::chrono::steady_clock::now() - started > kSessionTime ||
+        __sanitizer_get_current_allocated_bytes() > kSessionBytes)
+      throw SessionOver{};
+  }
+};
 
 }  // namespace
 
@@ -188,7 +191,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     DBEngine engine;
     seedDemonstrationTables(engine);
     Session session(engine);
-    session.watch = watch;
+    BoundsWatch watch;
+    auto observed = session.observedBy(watch);
     try {
       std::string script = scriptOf("file.txt", session);
       checkBytes(script);

@@ -19,15 +19,27 @@ int forEachLineOf(std::string_view path,
 // Runs `line` as OPEN would run it, with the program's output muted.
 Outcome runMuted(Session& session, std::string_view line);
 
-// The trees of the expressions that the session evaluates while this lives, in order.
+// The trees of the expressions that the session evaluates while this lives, in order; the
+// observer before it hears all that it did.
 class EvaluatedTrees : public SessionObserver {
  public:
-  explicit EvaluatedTrees(Session& session) : observed_(session.observedBy(*this)) {}
-  void evaluated(const PlanNode& tree) override { trees_.push_back(tree); }
+  explicit EvaluatedTrees(Session& session)
+      : before_(session.observer()), observed_(session.observedBy(*this)) {}
+  void lineRead(const TokenList& tokens) override { before_.lineRead(tokens); }
+  void replayed(const std::string& file, std::size_t line, Outcome outcome) override {
+    before_.replayed(file, line, outcome);
+  }
+  void evaluated(const PlanNode& tree) override {
+    trees_.push_back(tree);
+    before_.evaluated(tree);
+  }
+  bool display(const Relation& relation) override { return before_.display(relation); }
+
   const std::vector<PlanNode>& trees() const { return trees_; }
   void clear() { trees_.clear(); }
 
  private:
-  std::vector<PlanNode> trees_;
+  SessionObserver& before_;
   ScopedValue<SessionObserver*> observed_;
+  std::vector<PlanNode> trees_;
 };
