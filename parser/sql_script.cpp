@@ -94,9 +94,7 @@ class Translation {
     if (assignment || word == "CREATE") return stored(target, existed);
     if (word == "INSERT") return inserted(target, before);
     if (word == "SHOW") return shown(tokens);
-    if (word == "CLOSE")
-      return closed_ ? script_.push_back("DROP TABLE IF EXISTS " + *closed_ + ";\n")
-                     : comment(texts::kNotDropped);
+    if (word == "CLOSE") return dropped(tokens[1]);
     comment(texts::kNoData);
   }
 
@@ -161,14 +159,20 @@ class Translation {
     script_.push_back(sqlQuery(node, tables_));
   }
 
-  // Before CLOSE drops the relations of that name: the key of the one SQL holds is settled.
+  // Before CLOSE drops the relations of that name: the key of the one SQL holds is settled
+  // (again at the end, should the CLOSE fail).
   void closing(std::string_view name) {
     closed_ = tables_.find(name);
     auto at = creates_.find(std::string(name));
-    if (at == creates_.end()) return;
-    settleKey(at->first, at->second);
+    if (at != creates_.end()) settleKey(at->first, at->second);
+  }
+
+  // After CLOSE dropped them: their table goes too.
+  void dropped(std::string_view name) {
+    if (!closed_) return comment(texts::kNotDropped);
+    script_.push_back("DROP TABLE IF EXISTS " + *closed_ + ";\n");
     tables_.remove(name);
-    creates_.erase(at);
+    creates_.erase(std::string(name));
   }
 
   // A key that relsh's tuples repeat would refuse one of them in SQL: it is then a comment.

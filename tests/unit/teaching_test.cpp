@@ -295,6 +295,24 @@ TEST(SqlScriptTest, SaysInCommentsWhatIsNotTranslatedAndWhy) {
     EXPECT_NE(script.find(expected), std::string::npos) << expected << "\nin\n" << script;
 }
 
+// A CLOSE that relsh refuses closes nothing: the table still takes the INSERTs after it, and
+// its key is settled by all of them.
+TEST(SqlScriptTest, ARefusedCloseLeavesTheTable) {
+  std::string script = sqlScript(
+      "CREATE TABLE C ( a INTEGER ) PRIMARY KEY ( a ) ;\n"
+      "CLOSE C here;\n"
+      "INSERT INTO C VALUES FROM ( 1 ) ;\n"
+      "INSERT INTO C VALUES FROM ( 1 ) ;\n"
+      "CLOSE C ;\n");
+  for (const char* expected : {
+           "\"a\" TEXT NOT NULL /* INTEGER */ /* no key: relsh holds tuples that repeat it",
+           "-- line 2: relsh refuses it",
+           "INSERT INTO \"C\" VALUES (1, '1');\nINSERT INTO \"C\" VALUES (2, '1');\n"
+           "DROP TABLE IF EXISTS \"C\";\n",
+       })
+    EXPECT_NE(script.find(expected), std::string::npos) << expected << "\nin\n" << script;
+}
+
 TEST(SqlScriptTest, AFileThatCannotBeReadWritesNothing) {
   ScratchDirectory scratch;
   DBEngine engine;
