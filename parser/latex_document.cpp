@@ -26,8 +26,9 @@ class Document {
   void line(std::size_t number, std::string_view line) {
     TokenList tokens = tokenize(line);
     if (stopped_ || tokens.empty()) return;
-    // An OPEN is not followed, as in --sql: its file is a document of its own.
-    if (tokens.front() == "OPEN") return;
+    // As in --sql, an OPEN is not followed (its file is a document of its own), and a SAVE
+    // writes nothing.
+    if (tokens.front() == "OPEN" || tokens.front() == "SAVE") return;
     bool assignment = tokens.size() > 1 && tokens[1] == "<-";
     recorder_.clear();
     Outcome outcome = runMuted(session_, line);

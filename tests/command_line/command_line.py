@@ -363,7 +363,11 @@ class Translations(unittest.TestCase):
                                      f"relsh: cannot read {path}: {reason}\n")
 
     def test_each_writes_the_translation_alone(self):
-        files = {"f.txt": "CREATE TABLE T ( a INTEGER ) ;\nQ <- T + T ;\n"}
+        files = {"f.txt": "CREATE TABLE T ( a INTEGER ) ;\nQ <- T + T ;\nSAVE saved ;\n"}
+        with tempfile.TemporaryDirectory(prefix="relsh-cli-") as scratch:
+            for option in ["--sql", "--latex"]:
+                run(option, "f.txt", cwd=scratch, files=files)
+            self.assertEqual(sorted(os.listdir(scratch)), ["f.txt"], "a SAVE wrote a file")
         sql = run("--sql", "f.txt", files=files)
         self.assertEqual((sql.returncode, sql.stderr), (0, b""))
         self.assertTrue(sql.stdout.startswith(b"-- Written by relsh --sql."), sql.stdout)
