@@ -8,6 +8,7 @@
 
 #include "base/output.h"
 #include "engine/line_reader.h"
+#include "parser/statement_words.h"
 
 int forEachLineOf(std::string_view path,
                   const std::function<void(std::size_t, std::string_view)>& each) {
@@ -19,6 +20,13 @@ int forEachLineOf(std::string_view path,
   int error = lines.error();
   ::close(fd);
   return error;
+}
+
+bool readAsAssignment(const TokenList& tokens) {
+  if (tokens.size() < 2 || tokens[1] != "<-") return false;
+  for (const CommandWord& command : commandWords())
+    if (tokens.front() == command.word) return false;
+  return true;
 }
 
 Outcome runMuted(Session& session, std::string_view line) {

@@ -29,7 +29,7 @@ class Document {
     // As in --sql, an OPEN is not followed (its file is a document of its own), and a SAVE
     // writes nothing.
     if (tokens.front() == "OPEN" || tokens.front() == "SAVE") return;
-    bool assignment = tokens.size() > 1 && tokens[1] == "<-";
+    bool assignment = readAsAssignment(tokens);
     recorder_.clear();
     Outcome outcome = runMuted(session_, line);
     stopped_ = endsEnclosingStatement(outcome);

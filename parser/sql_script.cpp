@@ -84,7 +84,7 @@ class Translation {
       stopped_ = word == "EXIT";
       return;
     }
-    bool assignment = tokens.size() > 1 && tokens[1] == "<-";
+    bool assignment = readAsAssignment(tokens);
     std::string target(assignment ? tokens[0] : tokens.size() > 2 ? tokens[2] : "");
     const DBEngine& engine = session_.engine();
     bool existed = engine.isRelation(target);

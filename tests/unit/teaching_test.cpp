@@ -313,6 +313,12 @@ TEST(SqlScriptTest, ARefusedCloseLeavesTheTable) {
     EXPECT_NE(script.find(expected), std::string::npos) << expected << "\nin\n" << script;
 }
 
+// A command word before "<-" is dispatched as its statement, not as an assignment.
+TEST(SqlScriptTest, ACommandWordIsNoTarget) {
+  std::string script = sqlScript("CREATE TABLE R ( a INTEGER ) ;\nSHOW <- R ;\n");
+  EXPECT_EQ(script.find("CREATE TABLE \"SHOW\""), std::string::npos) << script;
+}
+
 TEST(SqlScriptTest, AFileThatCannotBeReadWritesNothing) {
   ScratchDirectory scratch;
   DBEngine engine;
