@@ -24,20 +24,14 @@ bool readAsAssignment(const TokenList& tokens);
 Outcome runMuted(Session& session, std::string_view line);
 
 // The trees of the expressions that the session evaluates while this lives, in order; the
-// observer before it hears all that it did.
+// observer before it still hears each line read (a translation follows no OPEN and shows
+// nothing, so that is all it would hear).
 class EvaluatedTrees : public SessionObserver {
  public:
   explicit EvaluatedTrees(Session& session)
       : before_(session.observer()), observed_(session.observedBy(*this)) {}
   void lineRead(const TokenList& tokens) override { before_.lineRead(tokens); }
-  void replayed(const std::string& file, std::size_t line, Outcome outcome) override {
-    before_.replayed(file, line, outcome);
-  }
-  void evaluated(const PlanNode& tree) override {
-    trees_.push_back(tree);
-    before_.evaluated(tree);
-  }
-  bool display(const Relation& relation) override { return before_.display(relation); }
+  void evaluated(const PlanNode& tree) override { trees_.push_back(tree); }
 
   const std::vector<PlanNode>& trees() const { return trees_; }
   void clear() { trees_.clear(); }

@@ -21,6 +21,9 @@ ATTACKS = [b"\x1b]0;owned\x07", b"\x1b]52;c;b3duZWQ=\x07", b"\x1b[2J", b"\x07", 
            b"\xc2\x9b2J", b"\x9b2J"]
 SHOWN = [b"^[]0;owned^G", b"^[]52;c;b3duZWQ=^G", b"^[[2J", b"^G", b"^?", b"<U+009B>2J",
          b"<9B>2J"]
+# LaTeX writes every control as a code of its own, a C1 control and a byte that is no UTF-8
+# as these.
+LATEX_SHOWN = [b"\\texttt{U+009B}2J", b"\\texttt{0x9B}2J"]
 NAME = b"Evil\x1b[8m"  # hides what follows
 FILE = [b"CREATE TABLE " + NAME + b" ( Col\x1b]0;x\x07 VARCHAR(40) , n INTEGER ) PRIMARY KEY ( n ) ;"]
 FILE += [b'INSERT INTO ' + NAME + b' VALUES FROM ( "v' + attack + b'" , %d ) ;' % k
@@ -77,8 +80,8 @@ def _():
             raise CaseFailure(f"{what.decode()} shows {raw_controls(answer)!r} as they stand")
     for what, form in [(b"the replay's hints", b"Gone^[[2J"), (b"HELP", b"Evil^[[8m"),
                        (b"the pager", b"v^[[2J ")] + \
-            [(mode, shown) for mode in MODES for shown in SHOWN
-             if mode != b"LATEX" or shown.startswith(b"<")]:
+            [(mode, shown) for mode in MODES
+             for shown in (LATEX_SHOWN if mode == b"LATEX" else SHOWN)]:
         if form not in answers[what]:
             raise CaseFailure(f"{what.decode()} lacks {form!r}: {answers[what][-600:]!r}")
 
