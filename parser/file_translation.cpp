@@ -23,7 +23,7 @@ int forEachLineOf(std::string_view path,
 }
 
 bool readAsAssignment(const TokenList& tokens) {
-  if (tokens.size() < 2 || tokens[1] != "<-") return false;
+  if (!isAssignment(tokens)) return false;
   for (const CommandWord& command : commandWords())
     if (tokens.front() == command.word) return false;
   return true;

@@ -14,6 +14,7 @@
 #include "parser/latex.h"
 #include "parser/notices.h"
 #include "parser/sql.h"
+#include "parser/statement_words.h"
 #include "parser/token_reader.h"
 
 namespace {
@@ -181,7 +182,7 @@ void explainStatement(TokenList tokens, Session& session) {
 void latexStatement(TokenList tokens, Session& session) {
   TokenReader reader(tokens);
   std::optional<std::string> target;
-  if (reader.nextIs("<-", 1)) {
+  if (reader.nextIs(kArrow, 1)) {
     target = std::string(reader.read());
     reader.read();
   }
