@@ -22,13 +22,6 @@ int forEachLineOf(std::string_view path,
   return error;
 }
 
-bool readAsAssignment(const TokenList& tokens) {
-  if (!isAssignment(tokens)) return false;
-  for (const CommandWord& command : commandWords())
-    if (tokens.front() == command.word) return false;
-  return true;
-}
-
 Outcome runMuted(Session& session, std::string_view line) {
   MutedOutput quiet;
   return runLine(session, line);

@@ -16,10 +16,6 @@
 int forEachLineOf(std::string_view path,
                   const std::function<void(std::size_t, std::string_view)>& each);
 
-// Whether the dispatch reads the line as an assignment, NAME "<-" ...: NAME is no command
-// word, which the dispatch would take first.
-bool readAsAssignment(const TokenList& tokens);
-
 // Runs `line` as OPEN would run it, with the program's output muted.
 Outcome runMuted(Session& session, std::string_view line);
 

@@ -5,6 +5,7 @@
 #include "base/output.h"
 #include "parser/file_translation.h"
 #include "parser/latex.h"
+#include "parser/statement_words.h"
 #include "parser/tokenizer.h"
 
 namespace {
@@ -29,7 +30,7 @@ class Document {
     // As in --sql, an OPEN is not followed (its file is a document of its own), and a SAVE
     // writes nothing.
     if (tokens.front() == "OPEN" || tokens.front() == "SAVE") return;
-    bool assignment = readAsAssignment(tokens);
+    bool assignment = isAssignment(tokens);
     recorder_.clear();
     Outcome outcome = runMuted(session_, line);
     stopped_ = endsEnclosingStatement(outcome);

@@ -8,6 +8,7 @@
 #include "parser/file_translation.h"
 #include "parser/plan.h"
 #include "parser/sql.h"
+#include "parser/statement_words.h"
 #include "parser/tokenizer.h"
 
 namespace {
@@ -84,7 +85,7 @@ class Translation {
       stopped_ = word == "EXIT";
       return;
     }
-    bool assignment = readAsAssignment(tokens);
+    bool assignment = isAssignment(tokens);
     std::string target(assignment ? tokens[0] : tokens.size() > 2 ? tokens[2] : "");
     const DBEngine& engine = session_.engine();
     bool existed = engine.isRelation(target);

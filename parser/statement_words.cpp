@@ -66,6 +66,12 @@ std::string listedAlgebraWords() {
 bool isAlgebraWord(std::string_view token) { return among(kAlgebraWords, token); }
 bool isOperator(std::string_view token) { return among(kOperators, token); }
 
+bool isAssignment(const TokenList& tokens) {
+  return tokens.size() > 1 && tokens[1] == kArrow &&
+         std::none_of(kCommandWords.begin(), kCommandWords.end(),
+                      [&](const CommandWord& command) { return command.word == tokens[0]; });
+}
+
 std::string_view relationMadeBy(const TokenList& tokens) {
   if (tokens.size() > 2 && tokens[0] == "CREATE" && tokens[1] == "TABLE") return tokens[2];
   if (isAssignment(tokens)) return tokens[0];

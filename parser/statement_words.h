@@ -34,11 +34,10 @@ std::string listedAlgebraWords();
 bool isAlgebraWord(std::string_view token);
 bool isOperator(std::string_view token);
 
-// NAME <- expression ;: a statement whose second token is the arrow.
+// NAME <- expression ;: a statement whose second token is the arrow, the first no command word
+// (SHOW <- R ; is a SHOW, as the dispatch reads it).
 inline constexpr std::string_view kArrow = "<-";
-inline bool isAssignment(const TokenList& tokens) {
-  return tokens.size() > 1 && tokens[1] == kArrow;
-}
+bool isAssignment(const TokenList& tokens);
 
 // The relation a save file's line makes, CREATE TABLE NAME ... or NAME <- ...; empty for others.
 std::string_view relationMadeBy(const TokenList& tokens);
