@@ -69,7 +69,7 @@ std::vector<std::string> assignedIn(const std::string& path) {
 // file of the class, is refused.
 class SavesRefused : public SessionObserver {
   void lineRead(const TokenList& tokens) override {
-    if (!tokens.empty() && tokens[0] == "SAVE") throw StatementRejected({});
+    if (statementOf(tokens) == Statement::kSave) throw StatementRejected({});
   }
 };
 

@@ -297,14 +297,16 @@ std::string text(const ClosedInFile& n) {
 
 std::string text(const NameNeeded& n) {
   return n.statement + " needs a name: " + n.statement + " NAME ; " +
-         (n.statement == "SAVE" ? "writes" : "replays") + " NAME.txt; this one did nothing";
+         (n.statement == wordOf(Statement::kSave) ? "writes" : "replays") +
+         " NAME.txt; this one did nothing";
 }
 
 std::string text(const TxtAdded& n) {
   std::string base = n.name.substr(0, n.name.size() - kSaveFileSuffix.size());
   return n.statement + " adds " + std::string(kSaveFileSuffix) + " to the name: " + n.statement +
-         " " + base + " ; " + (n.statement == "SAVE" ? "writes " : "replays ") + n.name +
-         ", and this one " + (n.statement == "SAVE" ? "wrote " : "looked for ") +
+         " " + base + " ; " + (n.statement == wordOf(Statement::kSave) ? "writes " : "replays ") +
+         n.name + ", and this one " +
+         (n.statement == wordOf(Statement::kSave) ? "wrote " : "looked for ") +
          saveFileName(n.name);
 }
 

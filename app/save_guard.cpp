@@ -61,7 +61,8 @@ std::string relationsMade(const std::vector<std::string>& lines) {
 
 std::optional<Replacing> saveWouldReplace(const Session& session, std::string_view line) {
   TokenList tokens = tokenize(line);
-  if (tokens.size() != 3 || tokens[0] != "SAVE" || tokens[1] == ";" || tokens[2] != ";")
+  if (tokens.size() != 3 || statementOf(tokens) != Statement::kSave || tokens[1] == ";" ||
+      tokens[2] != ";")
     return std::nullopt;
   std::string name(tokens[1]);
   std::string path = saveFileName(name);

@@ -82,27 +82,27 @@ TokenList showCMD(TokenList tokens, Session& session) {
 TokenList saveCMD(TokenList tokens, Session& session) {
   DBEngine& engine = session.engine();
   warnAboutExtraTokens(tokens, 2);
-  refuseWithoutName(tokens, session, "SAVE");
+  refuseWithoutName(tokens, session, wordOf(Statement::kSave));
   std::size_t statements = 0;
   std::string torn;
   if (!engine.save(tokens.front(), &statements, &torn))
     throw StatementRejected(messages::saveFailed(saveFileName(tokens.front())) + torn);
   engine.markSaved();
   if (session.atTerminal()) noticeSaved(session, tokens.front(), statements);
-  noticeTxtAdded(tokens.front(), session, "SAVE");
+  noticeTxtAdded(tokens.front(), session, wordOf(Statement::kSave));
   return withoutFirst(tokens);
 }
 
 // open -> NAME ";": replays each line of NAME.txt as if it were typed.
 TokenList openCMD(TokenList tokens, Session& session) {
   warnAboutExtraTokens(tokens, 2);
-  refuseWithoutName(tokens, session, "OPEN");
+  refuseWithoutName(tokens, session, wordOf(Statement::kOpen));
   std::string path = saveFileName(tokens.front());
   // Told after the replay, or before its refusal, and not among the hints of its lines.
   bool found = ::access(path.c_str(), F_OK) == 0;
-  if (!found) noticeTxtAdded(tokens.front(), session, "OPEN");
+  if (!found) noticeTxtAdded(tokens.front(), session, wordOf(Statement::kOpen));
   replay(path, session);
-  if (found) noticeTxtAdded(tokens.front(), session, "OPEN");
+  if (found) noticeTxtAdded(tokens.front(), session, wordOf(Statement::kOpen));
   return tokens;
 }
 

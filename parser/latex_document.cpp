@@ -29,7 +29,9 @@ class Document {
     if (stopped_ || tokens.empty()) return;
     // As in --sql, an OPEN is not followed (its file is a document of its own), and a SAVE
     // writes nothing.
-    if (tokens.front() == "OPEN" || tokens.front() == "SAVE") return;
+    if (Statement statement = statementOf(tokens);
+        statement == Statement::kOpen || statement == Statement::kSave)
+      return;
     bool assignment = isAssignment(tokens);
     recorder_.clear();
     Outcome outcome = runMuted(session_, line);

@@ -77,25 +77,26 @@ class Translation {
     if (tokens.empty()) return;
     number_ = number;
     if (stopped_) return comment(texts::kNotReached);
-    std::string_view word = tokens.front();
-    if (word == "OPEN" || word == "SAVE" || word == "EXIT") {
-      comment(word == "OPEN"   ? texts::kNotFollowed
-              : word == "SAVE" ? texts::kSaveWritesFile
-                               : texts::kExitStops);
-      stopped_ = word == "EXIT";
+    Statement statement = statementOf(tokens);
+    if (statement == Statement::kOpen || statement == Statement::kSave ||
+        statement == Statement::kExit) {
+      comment(statement == Statement::kOpen   ? texts::kNotFollowed
+              : statement == Statement::kSave ? texts::kSaveWritesFile
+                                              : texts::kExitStops);
+      stopped_ = statement == Statement::kExit;
       return;
     }
-    bool assignment = isAssignment(tokens);
+    bool assignment = statement == Statement::kAssignment;
     std::string target(assignment ? tokens[0] : tokens.size() > 2 ? tokens[2] : "");
     const DBEngine& engine = session_.engine();
     bool existed = engine.isRelation(target);
     std::size_t before = existed ? engine.findRelation(target)->tupleCount() : 0;
-    if (word == "CLOSE" && tokens.size() > 1) closing(tokens[1]);
+    if (statement == Statement::kClose && tokens.size() > 1) closing(tokens[1]);
     if (!ran(line)) return;
-    if (assignment || word == "CREATE") return stored(target, existed);
-    if (word == "INSERT") return inserted(target, before);
-    if (word == "SHOW") return shown(tokens);
-    if (word == "CLOSE") return dropped(tokens[1]);
+    if (assignment || statement == Statement::kCreate) return stored(target, existed);
+    if (statement == Statement::kInsert) return inserted(target, before);
+    if (statement == Statement::kShow) return shown(tokens);
+    if (statement == Statement::kClose) return dropped(tokens[1]);
     comment(texts::kNoData);
   }
 

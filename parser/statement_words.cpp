@@ -25,16 +25,17 @@ constexpr FormPlace kDeleteForm[] = {{Slot::kWords, kFrom}, {Slot::kRelation}, {
 constexpr FormPlace kShowForm[] = {{Slot::kExpression}};
 constexpr FormPlace kCloseForm[] = {{Slot::kRelation}};
 
+// In the order of Statement.
 constexpr std::array<CommandWord, 9> kCommandWords{{
-    {"CREATE", createCMD, false, kCreateForm},
-    {"INSERT", insertCMD, false, kInsertForm},
-    {"SHOW", showCMD, false, kShowForm},
-    {"SAVE", saveCMD, false, {}},
-    {"OPEN", openCMD, false, {}},
-    {"CLOSE", closeCMD, false, kCloseForm},
-    {"EXIT", exitCMD, false, {}},
-    {"UPDATE", updateCMD, true, kUpdateForm},
-    {"DELETE", deleteCMD, true, kDeleteForm},
+    {Statement::kCreate, "CREATE", createCMD, false, kCreateForm},
+    {Statement::kInsert, "INSERT", insertCMD, false, kInsertForm},
+    {Statement::kShow, "SHOW", showCMD, false, kShowForm},
+    {Statement::kSave, "SAVE", saveCMD, false, {}},
+    {Statement::kOpen, "OPEN", openCMD, false, {}},
+    {Statement::kClose, "CLOSE", closeCMD, false, kCloseForm},
+    {Statement::kExit, "EXIT", exitCMD, false, {}},
+    {Statement::kUpdate, "UPDATE", updateCMD, true, kUpdateForm},
+    {Statement::kDelete, "DELETE", deleteCMD, true, kDeleteForm},
 }};
 
 template <typename Words>
@@ -65,6 +66,17 @@ std::string listedAlgebraWords() {
 
 bool isAlgebraWord(std::string_view token) { return among(kAlgebraWords, token); }
 bool isOperator(std::string_view token) { return among(kOperators, token); }
+
+Statement statementOf(const TokenList& tokens) {
+  if (tokens.empty()) return Statement::kNone;
+  for (const CommandWord& command : kCommandWords)
+    if (command.word == tokens.front()) return command.statement;
+  return isAssignment(tokens) ? Statement::kAssignment : Statement::kNone;
+}
+
+std::string_view wordOf(Statement statement) {
+  return kCommandWords[static_cast<std::size_t>(statement)].word;
+}
 
 bool isAssignment(const TokenList& tokens) {
   return tokens.size() > 1 && tokens[1] == kArrow &&

@@ -12,8 +12,24 @@
 // The words of the language, each written once: the dispatch, the evaluator, the completion and
 // the hints read them here.
 
+// What a line is, by its first words.
+enum class Statement {
+  kCreate,
+  kInsert,
+  kShow,
+  kSave,
+  kOpen,
+  kClose,
+  kExit,
+  kUpdate,
+  kDelete,
+  kAssignment,  // NAME <- expression ;
+  kNone,        // no statement of the language
+};
+
 // A statement's command word and its handler (parser/commands.h).
 struct CommandWord {
+  Statement statement;
   std::string_view word;
   TokenList (*handler)(TokenList tokens, Session& session);
   bool syntaxOnly;  // reads its syntax and changes no data
@@ -38,6 +54,11 @@ bool isOperator(std::string_view token);
 // (SHOW <- R ; is a SHOW, as the dispatch reads it).
 inline constexpr std::string_view kArrow = "<-";
 bool isAssignment(const TokenList& tokens);
+
+// What `tokens` are a statement of, read as the dispatch reads them.
+Statement statementOf(const TokenList& tokens);
+// The command word of a statement. REQUIRES: it has one.
+std::string_view wordOf(Statement statement);
 
 // The relation a save file's line makes, CREATE TABLE NAME ... or NAME <- ...; empty for others.
 std::string_view relationMadeBy(const TokenList& tokens);
