@@ -19,6 +19,7 @@
 #include <string_view>
 
 #include "app/demo_tables.h"
+#include "app/hints.h"
 #include "base/output.h"
 #include "engine/db_engine.h"
 #include "fuzz/harness.h"
@@ -86,14 +87,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   {
     DBEngine engine;
     seedDemonstrationTables(engine).display();
-    Session session(engine);
+    // As at a terminal, with the notices of each line worded as its hints, their fixes mended.
+    Session session(engine, SessionMode::kTerminal);
     BoundsWatch watch;
     auto observed = session.observedBy(watch);
     try {
       while (true) {
         std::size_t feed = input.find('\n');
         // As at a terminal, a fatal error ends its statement and the session goes on.
-        runLine(session, input.substr(0, feed));
+        std::string_view line = input.substr(0, feed);
+        runLine(session, line);
+        for (const Notice& notice : session.notices().take()) out() << hintText(notice, line);
         if (feed == std::string_view::npos) break;
         input.remove_prefix(feed + 1);
         if (input.empty()) break;  // as at the prompt: a last line feed ends the input
