@@ -71,6 +71,13 @@ class PodBuffer {
     size_ += count;
   }
   void push_back(const T& value) { append(&value, 1); }
+  // Appends `count` values left for the caller to write, so that threads may write them at
+  // once; returns where they begin.
+  T* appendUnset(std::size_t count) {
+    growFor(count);
+    size_ += count;
+    return data_ + size_ - count;
+  }
   // New values are zero.
   void resize(std::size_t count) {
     if (count > size_) {

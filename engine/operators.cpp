@@ -91,46 +91,41 @@ std::optional<Relation> refusedAsIncompatible(const MemoryBudget& budget, const 
 
 }  // namespace
 
-// union: both operands' values, an index of the first's tuples, and for each tuple of the
-// second its hash, a flag and a place in an index of those the first lacks.
+// union: both operands' values, an index of both's tuples and a flag a tuple of the second.
 Relation setUnion(const MemoryBudget& budget, const Relation& first, const Relation& second) {
   if (std::optional<Relation> refused = refusedAsIncompatible(budget, first, second, "union"))
     return std::move(*refused);
   double tuples = static_cast<double>(first.tupleCount() + second.tupleCount());
   double seconds = static_cast<double>(second.tupleCount());
   askToBuild(budget, {.bytes = first.storageBytes() + second.storageBytes() +
-                               kIndexBytesPerTuple * static_cast<double>(first.tupleCount()) +
-                               (8 + 1 + kIndexBytesPerTuple) * seconds,
+                               kIndexBytesPerTuple * tuples + seconds,
                       .tuples = tuples,
                       .what = "union"});
-  Relation result = first;
-  result.setTableName(std::string(messages::kResultName));
   // Room for every tuple of both, so that appending never copies what is there.
-  for (std::size_t j = 0; j < result.attributes().size(); ++j)
-    result.attribute(j).reserve(first.tupleCount() + second.tupleCount(),
-                                first.attribute(j).valueBytes() + second.attribute(j).valueBytes());
+  std::vector<Attribute> columns;
+  columns.reserve(first.attributes().size());
+  for (std::size_t j = 0; j < first.attributes().size(); ++j)
+    columns.push_back(first.attribute(j).copyWithRoom(
+        first.tupleCount() + second.tupleCount(),
+        first.attribute(j).valueBytes() + second.attribute(j).valueBytes()));
+  Relation result(std::string(messages::kResultName), std::move(columns));
   // On one core, or when the second is too small to share out, each tuple of the second is
   // looked for and added in one walk; else the walks run on every core.
-  bool oneWalk = thread_pool::threads() == 1 || second.tupleCount() < thread_pool::kSmall;
-  TupleIndex seen(result, first.tupleCount() + (oneWalk ? second.tupleCount() : 0));
-  seen.insertAll();
-  if (oneWalk) {
+  if (thread_pool::threads() == 1 || second.tupleCount() < thread_pool::kSmall) {
+    TupleIndex seen(result, first.tupleCount() + second.tupleCount());
+    seen.insertAll();
     TupleCopier copier(result, second);
     seen.forEachHashed(second, [&](std::size_t i, std::uint64_t hash) {
       if (seen.insertIfAbsent(second, i, hash, result.tupleCount())) copier.append(i);
     });
     return result;
   }
-  // The second's tuples that the first lacks, found on every core; of those, the first of
-  // equal ones in order.
+  // One index for both: the second's tuples that the first lacks, and of those the first of
+  // equal ones, are those that take a slot of their own.
+  TupleIndex seen(result, second, first.tupleCount() + second.tupleCount());
+  seen.insertAll();
   TupleMask fresh(second.tupleCount());
-  std::vector<std::uint64_t> hashes(second.tupleCount());
-  seen.forEachHashedOnCores(second, [&](std::size_t i, std::uint64_t hash) {
-    hashes[i] = hash;
-    fresh[i] = !seen.contains(second, i, hash);
-  });
-  TupleIndex own(second, static_cast<std::size_t>(std::count(fresh.begin(), fresh.end(), 1)));
-  own.insertFirstOfEqual(fresh, hashes);
+  seen.insertNew(fresh);
   thread_pool::forEachPart(
       result.attributes().size(), result.attributes().size() * fresh.size(),
       [&](std::size_t j) { result.attribute(j).appendKept(second.attribute(j), fresh); });

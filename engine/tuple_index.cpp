@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 #include "base/atomic_ref.h"
 #include "base/platform.h"
@@ -61,14 +62,24 @@ std::uint64_t hashCell(std::string_view cell, std::uint64_t hash) {
   return mix(hash ^ word, 0x94D049BB133111EBull);
 }
 
-std::uint64_t hashNumber(std::string_view prefix, std::uint64_t number, std::uint64_t hash) {
-  return mix(hashCell(prefix, hash) ^ number, 0xD6E8FEB86659FD93ull);
+// A number's prefix mixes it in as a multiplier of its own, found once for a run of numbers that
+// share the prefix: then a number costs one multiplication.
+std::uint64_t prefixKey(std::string_view prefix) { return hashCell(prefix, kSeed) | 1; }
+
+std::uint64_t hashNumber(std::uint64_t key, std::uint64_t number, std::uint64_t hash) {
+  return mix(hash ^ number, key);
 }
 
 }  // namespace
 
 TupleIndex::TupleIndex(const Relation& rows, std::size_t expectedTuples) : rows_(rows) {
   allocate(std::bit_ceil(std::max<std::size_t>(16, roomFor(expectedTuples))));
+}
+
+TupleIndex::TupleIndex(const Relation& rows, const Relation& then, std::size_t expectedTuples)
+    : TupleIndex(rows, expectedTuples) {
+  then_ = &then;
+  thenFrom_ = rows.tupleCount();
 }
 
 // A table of millions of slots is probed at random: on huge pages the probes miss the TLB far
@@ -103,18 +114,24 @@ std::uint64_t TupleIndex::hashTuple(const Relation& relation, std::size_t index)
 void TupleIndex::hashTuples(const Relation& relation, std::size_t begin, std::size_t end,
                             std::uint64_t* hashes) {
   std::fill(hashes, hashes + (end - begin), kSeed);
-  for (const Attribute& column : relation.attributes())
+  for (const Attribute& column : relation.attributes()) {
+    std::string_view keyed;  // the prefix whose key `key` is
+    std::uint64_t key = prefixKey(keyed);
     column.forEachHeldIn(
         begin, end,
         [&](std::size_t i, std::string_view value) {
           NumberText number;
           std::uint64_t& hash = hashes[i - begin];
-          hash = NumberText::split(value, number) ? hashNumber(number.prefix, number.number, hash)
-                                                  : hashCell(value, hash);
+          hash = NumberText::split(value, number)
+                     ? hashNumber(prefixKey(number.prefix), number.number, hash)
+                     : hashCell(value, hash);
         },
         [&](std::size_t i, std::string_view prefix, std::uint64_t number) {
-          hashes[i - begin] = hashNumber(prefix, number, hashes[i - begin]);
+          if (prefix.data() != keyed.data() || prefix.size() != keyed.size())
+            key = prefixKey(keyed = prefix);
+          hashes[i - begin] = hashNumber(key, number, hashes[i - begin]);
         });
+  }
 }
 
 bool TupleIndex::insertIfAbsent(const Relation& probe, std::size_t index, std::uint64_t hash,
@@ -140,14 +157,45 @@ void TupleIndex::insertAll() {
   }
   placeOnCores(count, [&](std::size_t begin, std::size_t end) {
     std::size_t placed = 0;
-    forEachHashedIn(rows_, begin, end,
-                    [&](std::size_t i, std::uint64_t hash) { placed += placeShared(i, hash); });
+    std::uint32_t replaced;
+    forEachHashedIn(rows_, begin, end, [&](std::size_t i, std::uint64_t hash) {
+      placed += placeShared(i, hash, replaced) == Placed::kFree;
+    });
+    return placed;
+  });
+}
+
+// A tuple's flag is set before it is placed and cleared by whichever thread takes its slot from
+// it later, so the last word on each flag is that of the slot's final holder.
+void TupleIndex::insertNew(TupleMask& fresh) {
+  assert(then_ != nullptr && used_ == rows_.tupleCount() && fresh.size() == then_->tupleCount() &&
+         roomFor(used_ + fresh.size()) <= mask_ + 1);
+  auto flag = [&](std::size_t i, std::uint8_t value) {
+    std::atomic_ref<std::uint8_t>(fresh[i]).store(value, std::memory_order_relaxed);
+  };
+  placeOnCores(fresh.size(), [&](std::size_t begin, std::size_t end) {
+    std::size_t placed = 0;
+    std::uint32_t replaced;
+    forEachHashedIn(*then_, begin, end, [&](std::size_t i, std::uint64_t hash) {
+      flag(i, 1);
+      switch (placeShared(thenFrom_ + i, hash, replaced)) {
+        case Placed::kFree:
+          ++placed;
+          break;
+        case Placed::kReplacing:
+          flag(replaced - thenFrom_, 0);
+          break;
+        case Placed::kBehind:
+          flag(i, 0);
+      }
+    });
     return placed;
   });
 }
 
 // Of equal tuples the lowest row stands for them all, whatever order the threads place them in.
-bool TupleIndex::placeShared(std::size_t row, std::uint64_t hash) {
+TupleIndex::Placed TupleIndex::placeShared(std::size_t row, std::uint64_t hash,
+                                           std::uint32_t& replaced) {
   const Slot mine{tagOf(hash), static_cast<std::uint32_t>(row)};
   for (std::size_t i = hash & mask_;; i = (i + 1) & mask_) {
     AtomicRef<Slot> slot(slots_[i]);
@@ -156,36 +204,38 @@ bool TupleIndex::placeShared(std::size_t row, std::uint64_t hash) {
     while (seen.row == kEmpty)
       if (slot.compare_exchange_weak(seen, mine, std::memory_order_acq_rel,
                                      std::memory_order_acquire))
-        return true;
-    if (seen.tag == mine.tag && rows_.tuplesEqual(seen.row, rows_, row)) {
+        return Placed::kFree;
+    if (seen.tag == mine.tag && rowsEqual(seen.row, row)) {
       // Only a lower row of the same tuple ever replaces a row.
-      while (seen.row > mine.row &&
-             !slot.compare_exchange_weak(seen, mine, std::memory_order_acq_rel,
-                                         std::memory_order_acquire)) {
-      }
-      return false;
+      while (seen.row > mine.row)
+        if (slot.compare_exchange_weak(seen, mine, std::memory_order_acq_rel,
+                                       std::memory_order_acquire)) {
+          replaced = seen.row;
+          return Placed::kReplacing;
+        }
+      return Placed::kBehind;
     }
   }
 }
 
-void TupleIndex::insertFirstOfEqual(TupleMask& flags, const std::vector<std::uint64_t>& hashes) {
-  assert(used_ == 0 &&
-         roomFor(static_cast<std::size_t>(std::count(flags.begin(), flags.end(), 1))) <= mask_ + 1);
-  placeOnCores(flags.size(), [&](std::size_t begin, std::size_t end) {
-    std::size_t placed = 0;
-    cancellation::forEachIndex(end - begin, [&](std::size_t i) {
-      if (flags[begin + i]) placed += placeShared(begin + i, hashes[begin + i]);
-    });
-    return placed;
-  });
-  // Each slot now holds the first of its tuple's rows.
-  std::fill(flags.begin(), flags.end(), 0);
-  thread_pool::forEachRange(mask_ + 1, kGrain * 4, [&](std::size_t begin, std::size_t end) {
-    cancellation::forEachIndex(end - begin, [&](std::size_t i) {
-      const Slot& slot = slots_[begin + i];
-      if (slot.row != kEmpty) flags[slot.row] = 1;
-    });
-  });
+void TupleIndex::prefetchCandidates(const std::uint64_t* hashes, std::size_t count) const {
+  for (std::size_t i = 0; i < count; ++i) {
+    Slot slot = slots_[hashes[i] & mask_];
+    if (slot.row == kEmpty || slot.tag != tagOf(hashes[i])) continue;
+    auto [relation, index] = tupleAt(slot.row);
+    relation->prefetchTuple(index);
+  }
+}
+
+std::pair<const Relation*, std::size_t> TupleIndex::tupleAt(std::size_t row) const {
+  if (then_ == nullptr || row < thenFrom_) return {&rows_, row};
+  return {then_, row - thenFrom_};
+}
+
+bool TupleIndex::rowsEqual(std::size_t a, std::size_t b) const {
+  auto [left, i] = tupleAt(a);
+  auto [right, j] = tupleAt(b);
+  return left->tuplesEqual(i, *right, j);
 }
 
 std::size_t TupleIndex::rowOf(const Relation& probe, std::size_t index, std::uint64_t hash) const {

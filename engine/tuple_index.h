@@ -3,7 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <vector>
+#include <utility>
 
 #include "base/cancellation.h"
 #include "base/thread_pool.h"
@@ -16,6 +16,9 @@ class TupleIndex {
  public:
   // Indexes tuples of `rows`; the relation may grow while indexed, but tuples must not move.
   TupleIndex(const Relation& rows, std::size_t expectedTuples);
+  // Indexes the tuples of `rows` and then those of `then`, which stand as rows past the last of
+  // `rows`, so that one index serves for both: neither relation may grow while indexed.
+  TupleIndex(const Relation& rows, const Relation& then, std::size_t expectedTuples);
 
   static std::uint64_t hashTuple(const Relation& relation, std::size_t index);
   // The hashes of tuples `begin` up to `end` into hashes[0...], column by column, each column's
@@ -52,10 +55,11 @@ class TupleIndex {
   // Inserts every tuple the relation holds now, on every core when the index has room for them
   // all; the first of equal tuples stands for them.
   void insertAll();
-  // REQUIRES: nothing indexed yet, and room for every flagged tuple without growing. Indexes the
-  // tuples of the indexed relation whose flag is set, on every core, `hashes` holding each
-  // one's hash; then leaves set only the flag of the first of each set of equal tuples.
-  void insertFirstOfEqual(TupleMask& flags, const std::vector<std::uint64_t>& hashes);
+  // REQUIRES: made with `then`, every tuple of `rows` indexed by insertAll(), room for every
+  // tuple of `then` without growing, `fresh` one zero a tuple of `then`. Indexes on every core
+  // each tuple of `then` that no tuple of `rows` equals, the first of equal ones standing for
+  // them, and sets the flag of each tuple that so stands.
+  void insertNew(TupleMask& fresh);
   // True when an indexed tuple equals tuple `index` of `probe`, whose hash is `hash`.
   bool contains(const Relation& probe, std::size_t index, std::uint64_t hash) const {
     return rowOf(probe, index, hash) != kNoRow;
@@ -78,10 +82,20 @@ class TupleIndex {
   static std::size_t roomFor(std::size_t tuples) { return tuples + tuples / 3 + 1; }
   static std::uint32_t tagOf(std::uint64_t hash) { return static_cast<std::uint32_t>(hash >> 32); }
   void prefetch(std::uint64_t hash) const { __builtin_prefetch(&slots_[hash & mask_]); }
+  // Fetches the tuple that each hash's first slot holds, when its tag is the hash's: the
+  // comparison that follows then finds it at hand.
+  void prefetchCandidates(const std::uint64_t* hashes, std::size_t count) const;
   void allocate(std::size_t count);
-  // insertIfAbsent of a row of the indexed relation while other threads place rows too, in an
-  // index that does not grow; true when it took a free slot.
-  bool placeShared(std::size_t row, std::uint64_t hash);
+  // How a row placed while other threads place rows too ended: in a free slot, in the slot of a
+  // later equal row, or behind an earlier equal row, which stands for it.
+  enum class Placed { kFree, kReplacing, kBehind };
+  // insertIfAbsent of a row of the index while other threads place rows too, in an index that
+  // does not grow. The row it replaces goes to `replaced`.
+  Placed placeShared(std::size_t row, std::uint64_t hash, std::uint32_t& replaced);
+  // Row `row` of the index: a tuple of rows_ or of then_.
+  std::pair<const Relation*, std::size_t> tupleAt(std::size_t row) const;
+  // True when rows `a` and `b` of the index hold equal tuples.
+  bool rowsEqual(std::size_t a, std::size_t b) const;
   // Calls placeRange(begin, end) over ranges of [0, count) on every core, each telling how many
   // rows it placed.
   template <typename PlaceRange>
@@ -89,6 +103,8 @@ class TupleIndex {
   void grow();
 
   const Relation& rows_;
+  const Relation* then_ = nullptr;
+  std::size_t thenFrom_ = 0;  // the row that tuple 0 of then_ stands as
   std::unique_ptr<Slot[]> slots_;
   std::size_t mask_ = 0;
   std::size_t used_ = 0;
@@ -102,16 +118,25 @@ void TupleIndex::placeOnCores(std::size_t count, PlaceRange placeRange) {
   used_ += placed;
 }
 
+// Batch k is hashed and its slots fetched while batch k - 1's candidates are fetched and batch
+// k - 2 is used, so that each waits on memory while other work goes on.
 template <typename Use>
 void TupleIndex::forEachHashedIn(const Relation& relation, std::size_t begin, std::size_t end,
                                  Use use) const {
   constexpr std::size_t kBatch = 16;
-  std::uint64_t hashes[kBatch];
-  for (std::size_t start = begin; start < end; start += kBatch) {
-    if ((start - begin) % 4096 == 0) cancellation::check();
-    std::size_t last = std::min(end, start + kBatch);
-    hashTuples(relation, start, last, hashes);
-    for (std::size_t i = start; i < last; ++i) prefetch(hashes[i - start]);
-    for (std::size_t i = start; i < last; ++i) use(i, hashes[i - start]);
+  std::uint64_t hashes[3][kBatch];
+  std::size_t batches = (end - begin + kBatch - 1) / kBatch;
+  auto first = [&](std::size_t k) { return begin + k * kBatch; };
+  auto last = [&](std::size_t k) { return std::min(end, first(k) + kBatch); };
+  for (std::size_t k = 0; k < batches + 2; ++k) {
+    if (k % 256 == 0) cancellation::check();
+    if (k < batches) {
+      hashTuples(relation, first(k), last(k), hashes[k % 3]);
+      for (std::size_t i = 0; i < last(k) - first(k); ++i) prefetch(hashes[k % 3][i]);
+    }
+    if (k >= 1 && k <= batches) prefetchCandidates(hashes[(k - 1) % 3], last(k - 1) - first(k - 1));
+    if (k >= 2)
+      for (std::size_t i = first(k - 2); i < last(k - 2); ++i)
+        use(i, hashes[(k - 2) % 3][i - first(k - 2)]);
   }
 }

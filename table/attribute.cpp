@@ -7,6 +7,7 @@
 #include "base/messages.h"
 #include "base/output.h"
 #include "base/short_text.h"
+#include "base/thread_pool.h"
 
 Attribute::Attribute(std::string name, std::string type, bool key)
     : Attribute(std::move(name), std::move(type), key, 20) {}
@@ -331,6 +332,35 @@ void Attribute::reserve(std::size_t count, std::size_t bytes) {
   values.wide.reserve(std::min(groups, bytes / (kLongestNarrow + 1)) * (kGroupSize + 1));
 }
 
+namespace {
+
+template <typename T>
+void copyOnCores(PodBuffer<T>& into, const PodBuffer<T>& from) {
+  T* at = into.appendUnset(from.size());
+  constexpr std::size_t kBytes = std::size_t{1} << 18;  // a thread's share at a time
+  thread_pool::forEachRange(
+      from.size(), (kBytes / sizeof(T) + 15) / 16 * 16, [&](std::size_t begin, std::size_t end) {
+        std::memcpy(at + begin, from.data() + begin, (end - begin) * sizeof(T));
+      });
+}
+
+}  // namespace
+
+Attribute Attribute::copyWithRoom(std::size_t count, std::size_t bytes) const {
+  Attribute copy = emptyCopy();
+  copy.reserve(std::max(count, count_), std::max(bytes, values_ ? values_->data.size() : 0));
+  if (!values_) return copy;
+  Values& values = *copy.values_;
+  values.wide.reserve(values.wide.capacity() + values_->wide.size());
+  values.dictionary = values_->dictionary;
+  copyOnCores(values.data, values_->data);
+  copyOnCores(values.groups, values_->groups);
+  copyOnCores(values.wide, values_->wide);
+  copy.count_ = count_;
+  copy.textBytes_ = textBytes_;
+  return copy;
+}
+
 void Attribute::growFor(std::size_t count, std::size_t bytes) {
   Values& values = this->values();
   makeRoom(values.data, values.data.size() + bytes + kSpellOutBytes);
@@ -440,7 +470,7 @@ void Attribute::appendGathered(const Attribute& from, const std::size_t* positio
   }
   if (count_ == values.groups.size() * kGroupSize) values.groups.push_back(gathered);
   values.groups.back() = gathered;
-  for (std::size_t k = 0; k < n; ++k) textBytes_ += sizeIn(values, gathered, k);
+  textBytes_ += sizesIn(values, gathered, n);
   count_ += n;
 }
 
@@ -469,6 +499,25 @@ std::size_t Attribute::sizeIn(const Values& values, const Group& group, std::siz
       return values.dictionary.entry(group.prefixCode()).size() +
              Cell::digits(group.base() + group.lengths[k]);
   }
+}
+
+// Numbers within 255 of one another mostly have as many digits: then the group's least and
+// greatest tell them all.
+std::size_t Attribute::sizesIn(const Values& values, const Group& group, std::size_t n) {
+  std::size_t bytes = 0;
+  if (group.kind() != kNumbers) {
+    for (std::size_t k = 0; k < n; ++k) bytes += sizeIn(values, group, k);
+    return bytes;
+  }
+  const std::uint8_t* lengths = group.lengths;
+  auto [least, greatest] = std::minmax_element(lengths, lengths + n);
+  std::size_t digits = Cell::digits(group.base() + *least);
+  if (digits == Cell::digits(group.base() + *greatest)) {
+    bytes = n * digits;
+  } else {
+    for (std::size_t k = 0; k < n; ++k) bytes += Cell::digits(group.base() + lengths[k]);
+  }
+  return bytes + n * values.dictionary.entry(group.prefixCode()).size();
 }
 
 void Attribute::appendFrom(const Attribute& from, std::size_t index, CodeMap& map) {
@@ -531,7 +580,7 @@ bool Attribute::appendGroup(const Values& from, const Group& group, CodeMap& map
     values.groups.push_back(Group{values.data.size(), {}});
   if (bytes > 0) values.data.append(from.data.data() + group.first, bytes);
   values.groups.back() = copy;
-  for (std::size_t k = 0; k < kGroupSize; ++k) textBytes_ += sizeIn(values, copy, k);
+  textBytes_ += sizesIn(values, copy, kGroupSize);
   count_ += kGroupSize;
   return true;
 }

@@ -14,6 +14,7 @@
 #include "base/cancellation.h"
 #include "base/output.h"
 #include "base/pod_buffer.h"
+#include "base/short_text.h"
 #include "table/cell.h"
 #include "table/value_dictionary.h"
 
@@ -129,6 +130,9 @@ class Attribute {
                                values_->dictionary.storageBytes());
   }
   void reserve(std::size_t values, std::size_t bytes);
+  // A copy with room for `values` values of `bytes` bytes in all, as reserve() makes it, whose
+  // buffers are copied on every core.
+  Attribute copyWithRoom(std::size_t values, std::size_t bytes) const;
   // Room for `values` more values of `bytes` bytes in all, grown as appending grows it. Appending
   // that much afterwards allocates nothing, so it cannot fail halfway through a tuple.
   void reserveMore(std::size_t values, std::size_t bytes) {
@@ -148,9 +152,13 @@ class Attribute {
     std::size_t j = otherIndex % kGroupSize;
     if (a.kind() == kNumbers && b.kind() == kNumbers)
       return a.base() + a.lengths[k] == b.base() + b.lengths[j] &&
-             values_->dictionary.entry(a.prefixCode()) ==
-                 other.values_->dictionary.entry(b.prefixCode());
+             sameShortText(values_->dictionary.entry(a.prefixCode()),
+                           other.values_->dictionary.entry(b.prefixCode()));
     return cell(index) == other.cell(otherIndex);
+  }
+  // REQUIRES: index < valueCount(). Asks the processor to fetch where value `index` is held.
+  void prefetch(std::size_t index) const {
+    __builtin_prefetch(values_->groups.data() + index / kGroupSize);
   }
   // The codes of another column's dictionary in this one's, found as they are first needed, so
   // that values copied between columns are read as they are held: numbers as numbers, codes as
@@ -277,6 +285,8 @@ class Attribute {
   void writeLines(Output& o) const;
   // The bytes of value k of `group` as text.
   static std::size_t sizeIn(const Values& values, const Group& group, std::size_t k);
+  // The bytes of the first n values of `group` as text, n > 0.
+  static std::size_t sizesIn(const Values& values, const Group& group, std::size_t n);
   // Where the text of the first `values` values ends in `data`.
   std::size_t dataEnd(std::size_t values) const;
   // Forgets every group from `group` on and the wide bounds they hold.

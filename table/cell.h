@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <bit>
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
@@ -29,10 +31,15 @@ class Cell {
   friend bool operator==(const Cell& a, std::string_view b) { return a.view() == b; }
   friend bool operator==(const Cell& a, const Cell& b) { return a.view() == b.view(); }
 
+  // From the number's bit width, about log10(2) times it, then one comparison: no division.
   static std::size_t digits(std::uint64_t number) {
-    std::size_t count = 1;
-    for (; number >= 10; number /= 10) ++count;
-    return count;
+    static constexpr auto kPowers = [] {
+      std::array<std::uint64_t, 20> powers{1};
+      for (std::size_t i = 1; i < powers.size(); ++i) powers[i] = powers[i - 1] * 10;
+      return powers;
+    }();
+    std::size_t guess = static_cast<std::size_t>(std::bit_width(number | 1)) * 1233 >> 12;
+    return guess + ((number | 1) >= kPowers[guess]);
   }
   // Adds one to the decimal digits from `first` up to `last`, unless they are all nines; false
   // then, with the digits unchanged.

@@ -70,6 +70,10 @@ class Relation {
   // The tuples whose flag is set, in order, under `tableName`; copies only what it keeps.
   Relation keptTuples(const TupleMask& keep, std::string tableName) const;
   bool tuplesEqual(std::size_t index, const Relation& other, std::size_t otherIndex) const;
+  // Asks the processor to fetch what tuple `index` is held in, ahead of reading it.
+  void prefetchTuple(std::size_t index) const {
+    for (const Attribute& column : attributes_) column.prefetch(index);
+  }
 
   // The model's interface beyond what the program uses; nothing in the program calls these.
   void insertAttributes(const std::vector<Attribute>& attributes);

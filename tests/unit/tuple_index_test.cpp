@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+
 #include "relations.h"
 
 namespace {
@@ -28,17 +31,25 @@ TEST(TupleIndexTest, FindsTuplesByValueAndNotByHashAlone) {
   EXPECT_TRUE(colliding.contains(probe, 3, 42));
 }
 
-TEST(TupleIndexTest, InsertFirstOfEqualLeavesTheFirstFlaggedTupleOfEachValue) {
-  Relation rows = makeRelation(
-      "R", {"A", "B"}, {{"k", "1"}, {"k", "2"}, {"k", "1"}, {"k1", ""}, {"k", "2"}, {"k", "1"}});
-  // One hash for all: equal values, not equal hashes, make tuples one.
-  std::vector<std::uint64_t> hashes(rows.tupleCount(), 42);
-  TupleMask flags = {0, 1, 1, 1, 1, 1};
-  TupleIndex index(rows, 4);
-  index.insertFirstOfEqual(flags, hashes);
-  EXPECT_EQ(flags, (TupleMask{0, 1, 1, 1, 0, 0}));
-  EXPECT_TRUE(index.contains(rows, 0, 42));
-  EXPECT_TRUE(index.contains(rows, 3, 42));
+TEST(TupleIndexTest, InsertNewFlagsTheFirstOfEachTupleThatTheFirstRelationLacks) {
+  Relation first = makeRelation("F", {"A", "B"}, {{"k", "1"}, {"k1", ""}});
+  // Enough tuples that they are placed on every core, equal ones far apart and near.
+  Relation then = makeRelation("T", {"A", "B"});
+  TupleMask expected;
+  for (int i = 0; i < 100000; ++i) {
+    std::string key = std::to_string(i % 40000);
+    then.insertTuple({i % 3 == 0 ? "k" : "x", i % 7 == 0 ? "1" : key});
+    expected.push_back(0);
+  }
+  std::set<Tuple> met = {first.getTuple(0), first.getTuple(1)};
+  for (std::size_t i = 0; i < then.tupleCount(); ++i)
+    expected[i] = met.insert(then.getTuple(static_cast<std::int32_t>(i))).second;
+  TupleIndex index(first, then, first.tupleCount() + then.tupleCount());
+  index.insertAll();
+  TupleMask fresh(then.tupleCount());
+  index.insertNew(fresh);
+  EXPECT_TRUE(fresh == expected);
+  EXPECT_TRUE(index.contains(then, 0, TupleIndex::hashTuple(then, 0)));
 }
 
 TEST(TupleIndexTest, KeepsFindingTuplesAsItGrowsPastItsFirstSize) {
