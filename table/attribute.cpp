@@ -206,99 +206,129 @@ std::string Attribute::displayedType() const {
 
 void Attribute::display(Output& o) const {
   o << messages::kColumnRule << name() << '\n' << displayedType() << "\n\n";
-  writeLines(o);
+  if (count_ > 0) writeLines(o);
   o << messages::kColumnRule;
 }
 
+// Writes groups' lines in place in the output's room: short values are copied in whole words,
+// past their end into the room's slack.
+class Attribute::LineWriter {
+ public:
+  static constexpr std::size_t kSlack = 32;
+  static constexpr std::size_t kGroupRoom = kGroupSize * (kLongestNarrow + 1) + kSlack;
+  static_assert(kGroupRoom <= Output::kRoom);
+  static_assert(Cell::kLongestPrefix <= 16 && ValueDictionary::kLongest <= kSlack);
+
+  explicit LineWriter(const Values& values)
+      : values_(values), dataEnd_(values.data.data() + values.data.size()) {}
+  // The first `to` values of `group`, a line each.
+  void write(Output& o, const Group& group, std::size_t to) {
+    if (group.kind() == kWide) {
+      const std::uint64_t* bounds = values_.wide.data() + group.low();
+      for (std::size_t k = 0; k < to; ++k)
+        o << std::string_view(values_.data.data() + bounds[k], bounds[k + 1] - bounds[k]) << '\n';
+      return;
+    }
+    char* into = o.room(kGroupRoom);
+    if (group.kind() == kText)
+      into = text(into, group, to);
+    else if (group.kind() == kCodes)
+      into = codes(into, group, to);
+    else
+      into = numbers(into, group, to);
+    o.wrote(into);
+  }
+
+ private:
+  char* text(char* into, const Group& group, std::size_t to) const {
+    const char* at = values_.data.data() + group.first;
+    for (std::size_t k = 0; k < to; ++k) {
+      std::size_t size = group.lengths[k];
+      if (size <= 16 && dataEnd_ - at >= 16)
+        std::memcpy(into, at, 16);
+      else if (size > 0)  // `at` may be no pointer
+        std::memcpy(into, at, size);
+      into[size] = '\n';
+      into += size + 1;
+      at += size;
+    }
+    return into;
+  }
+
+  // The dictionary's entries, each in a word of its own, are copied at the first group of codes
+  // (here, since writing output allocates nothing).
+  char* codes(char* into, const Group& group, std::size_t to) {
+    for (std::size_t c = 0; !copied_ && c < values_.dictionary.size(); ++c) {
+      std::string_view entry = values_.dictionary.entry(static_cast<std::uint8_t>(c));
+      if (!entry.empty()) std::memcpy(entries_[c], entry.data(), entry.size());
+      entrySizes_[c] = static_cast<std::uint8_t>(entry.size());
+    }
+    copied_ = true;
+    for (std::size_t k = 0; k < to; ++k) {
+      std::uint8_t code = group.lengths[k];
+      std::memcpy(into, entries_[code], kSlack);
+      into[entrySizes_[code]] = '\n';
+      into += entrySizes_[code] + 1;
+    }
+    return into;
+  }
+
+  char* numbers(char* into, const Group& group, std::size_t to) {
+    std::string_view entry = values_.dictionary.entry(group.prefixCode());
+    if (entry.data() != written_.data() || entry.size() != written_.size()) {
+      if (!entry.empty()) std::memcpy(prefix_, entry.data(), entry.size());
+      written_ = entry;
+      running_ = false;
+    }
+    for (std::size_t k = 0; k < to; ++k) {
+      std::memcpy(into, prefix_, sizeof prefix_);
+      char* at = into + entry.size();
+      into = at + number(at, group.base() + group.lengths[k]);
+      *into++ = '\n';
+    }
+    return into;
+  }
+
+  // Writes `n` at `at`; its length. While numbers run on one by one in up to 8 digits, the last
+  // one's digits are kept in a word: adding one to the last digit then writes the next. A byte
+  // written then read again in a word waits for the write: the word is read back only when the
+  // digits were written anew.
+  std::size_t number(char* at, std::uint64_t n) {
+    if (running_ && n == last_ + 1 && (digits_ >> (8 * (length_ - 1))) != '9') {
+      digits_ += std::uint64_t{1} << (8 * (length_ - 1));
+      std::memcpy(at, &digits_, sizeof digits_);
+    } else {
+      length_ = static_cast<std::size_t>(std::to_chars(at, at + Cell::kLongestDigits, n).ptr - at);
+      running_ = length_ <= sizeof digits_;
+      if (running_) {
+        std::memcpy(&digits_, at, sizeof digits_);
+        digits_ &= ~std::uint64_t{0} >> (8 * (sizeof digits_ - length_));
+      }
+    }
+    last_ = n;
+    return length_;
+  }
+
+  const Values& values_;
+  const char* dataEnd_;
+  char entries_[ValueDictionary::kCodes][kSlack];
+  std::uint8_t entrySizes_[ValueDictionary::kCodes];
+  bool copied_ = false;
+  // The prefix of the numbers last written, and the digits of the last while they run on.
+  char prefix_[16] = {};
+  std::string_view written_;
+  bool running_ = false;
+  std::uint64_t last_ = 0;
+  std::uint64_t digits_ = 0;
+  std::size_t length_ = 0;
+};
+
 // Each group's lines are written in place in the output's buffer.
 void Attribute::writeLines(Output& o) const {
-  if (count_ == 0) return;
-  // Short values are copied in whole words, past their end into the room's slack.
-  constexpr std::size_t kSlack = 32;
-  static_assert(kGroupSize * (kLongestNarrow + 1) + kSlack <= Output::kRoom);
-  static_assert(Cell::kLongestPrefix <= 16 && ValueDictionary::kLongest <= kSlack);
-  const Values& values = *values_;
-  const char* dataEnd = values.data.data() + values.data.size();
-  // The dictionary's entries, each in a word of its own, copied at the first group of codes
-  // (here, since writing output allocates nothing).
-  char entries[ValueDictionary::kCodes][kSlack];
-  std::uint8_t entrySizes[ValueDictionary::kCodes];
-  bool copied = false;
-  // The prefix of the numbers last written, and while they run on one by one in up to 8 digits,
-  // the last one's digits in a word: adding one to the last digit then writes the next.
-  char prefix[16] = {};
-  std::string_view written;
-  bool running = false;
-  std::uint64_t last = 0;
-  std::uint64_t digits = 0;
-  std::size_t length = 0;
+  LineWriter writer(*values_);
   for (std::size_t g = 0; g * kGroupSize < count_; ++g) {
     if (g % 256 == 0) cancellation::check();
-    const Group& group = values.groups[g];
-    std::size_t to = std::min(kGroupSize, count_ - g * kGroupSize);
-    if (group.kind() == kWide) {
-      const std::uint64_t* bounds = values.wide.data() + group.low();
-      for (std::size_t k = 0; k < to; ++k)
-        o << std::string_view(values.data.data() + bounds[k], bounds[k + 1] - bounds[k]) << '\n';
-      continue;
-    }
-    char* into = o.room(kGroupSize * (kLongestNarrow + 1) + kSlack);
-    if (group.kind() == kText) {
-      const char* at = values.data.data() + group.first;
-      for (std::size_t k = 0; k < to; ++k) {
-        std::size_t size = group.lengths[k];
-        if (size <= 16 && dataEnd - at >= 16)
-          std::memcpy(into, at, 16);
-        else if (size > 0)  // `at` may be no pointer
-          std::memcpy(into, at, size);
-        into[size] = '\n';
-        into += size + 1;
-        at += size;
-      }
-    } else if (group.kind() == kCodes) {
-      for (std::size_t c = 0; !copied && c < values.dictionary.size(); ++c) {
-        std::string_view entry = values.dictionary.entry(static_cast<std::uint8_t>(c));
-        if (!entry.empty()) std::memcpy(entries[c], entry.data(), entry.size());
-        entrySizes[c] = static_cast<std::uint8_t>(entry.size());
-      }
-      copied = true;
-      for (std::size_t k = 0; k < to; ++k) {
-        std::uint8_t code = group.lengths[k];
-        std::memcpy(into, entries[code], kSlack);
-        into[entrySizes[code]] = '\n';
-        into += entrySizes[code] + 1;
-      }
-    } else {
-      std::string_view entry = values.dictionary.entry(group.prefixCode());
-      if (entry.data() != written.data() || entry.size() != written.size()) {
-        if (!entry.empty()) std::memcpy(prefix, entry.data(), entry.size());
-        written = entry;
-        running = false;
-      }
-      for (std::size_t k = 0; k < to; ++k) {
-        std::uint64_t n = group.base() + group.lengths[k];
-        std::memcpy(into, prefix, sizeof prefix);
-        char* at = into + entry.size();
-        // A byte written then read again in a word waits for the write: the word is read back
-        // only when the digits were written anew.
-        if (running && n == last + 1 && (digits >> (8 * (length - 1))) != '9') {
-          digits += std::uint64_t{1} << (8 * (length - 1));
-          std::memcpy(at, &digits, sizeof digits);
-        } else {
-          length =
-              static_cast<std::size_t>(std::to_chars(at, at + Cell::kLongestDigits, n).ptr - at);
-          running = length <= sizeof digits;
-          if (running) {
-            std::memcpy(&digits, at, sizeof digits);
-            digits &= ~std::uint64_t{0} >> (8 * (sizeof digits - length));
-          }
-        }
-        last = n;
-        into = at + length;
-        *into++ = '\n';
-      }
-    }
-    o.wrote(into);
+    writer.write(o, values_->groups[g], std::min(kGroupSize, count_ - g * kGroupSize));
   }
 }
 

@@ -281,7 +281,8 @@ class Attribute {
   // REQUIRES: valueCount() is a multiple of kGroupSize.
   void appendGathered(const Attribute& from, const std::size_t* positions, std::size_t n,
                       CodeMap& map);
-  // Each value, then an end of line.
+  class LineWriter;
+  // REQUIRES: valueCount() > 0. Each value, then an end of line.
   void writeLines(Output& o) const;
   // The bytes of value k of `group` as text.
   static std::size_t sizeIn(const Values& values, const Group& group, std::size_t k);
