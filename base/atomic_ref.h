@@ -17,6 +17,9 @@ class AtomicRef {
     __atomic_load(&value_, &seen, static_cast<int>(order));
     return seen;
   }
+  void store(T value, std::memory_order order) {
+    __atomic_store(&value_, &value, static_cast<int>(order));
+  }
   bool compare_exchange_weak(T& expected, T desired, std::memory_order success,
                              std::memory_order failure) {
     return __atomic_compare_exchange(&value_, &expected, &desired, true, static_cast<int>(success),

@@ -75,9 +75,8 @@ Relation copyOf(const MemoryBudget& budget, const Relation& relation) {
 
 namespace {
 
-// A tuple index has four slots for every three tuples, rounded up to a power of two: fewer than
-// four slots a tuple, of 8 bytes each.
-constexpr double kIndexBytesPerTuple = 4 * 8;
+// A tuple index has three slots for every two tuples, of 8 bytes each.
+constexpr double kIndexBytesPerTuple = 3 * 8 / 2;
 
 // Union and difference refuse operands whose column names differ and give back a copy of the
 // first, asked for before the message says so.

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <bit>
 #include <cassert>
 #include <chrono>
 #include <cstring>
@@ -73,7 +72,7 @@ std::uint64_t hashNumber(std::uint64_t key, std::uint64_t number, std::uint64_t 
 }  // namespace
 
 TupleIndex::TupleIndex(const Relation& rows, std::size_t expectedTuples) : rows_(rows) {
-  allocate(std::bit_ceil(std::max<std::size_t>(16, roomFor(expectedTuples))));
+  allocate(std::max<std::size_t>(16, roomFor(expectedTuples)));
 }
 
 TupleIndex::TupleIndex(const Relation& rows, const Relation& then, std::size_t expectedTuples)
@@ -100,7 +99,7 @@ void TupleIndex::allocate(std::size_t count) {
   thread_pool::forEachRange(count, kGrain * 4, [&](std::size_t begin, std::size_t end) {
     std::fill(slots_.get() + begin, slots_.get() + end, Slot{0, kEmpty});
   });
-  mask_ = count - 1;
+  size_ = count;
 }
 
 std::uint64_t TupleIndex::hashTuple(const Relation& relation, std::size_t index) {
@@ -136,12 +135,12 @@ void TupleIndex::hashTuples(const Relation& relation, std::size_t begin, std::si
 
 bool TupleIndex::insertIfAbsent(const Relation& probe, std::size_t index, std::uint64_t hash,
                                 std::size_t row) {
-  if (roomFor(used_ + 1) > mask_ + 1) grow();
+  if (roomFor(used_ + 1) > size_) grow();
   std::uint32_t tag = tagOf(hash);
-  std::size_t i = hash & mask_;
+  std::size_t i = home(hash);
   // One row stands for all copies of a tuple: indexing every copy would make a run of equal
   // tuples one probe sequence that each further copy walks to its end, quadratic in the copies.
-  for (; slots_[i].row != kEmpty; i = (i + 1) & mask_)
+  for (; slots_[i].row != kEmpty; i = after(i))
     if (slots_[i].tag == tag && rows_.tuplesEqual(slots_[i].row, probe, index)) return false;
   assert(row < kEmpty);  // results are refused past 2^31-1 tuples before they are built
   slots_[i] = Slot{tag, static_cast<std::uint32_t>(row)};
@@ -151,7 +150,7 @@ bool TupleIndex::insertIfAbsent(const Relation& probe, std::size_t index, std::u
 
 void TupleIndex::insertAll() {
   std::size_t count = rows_.tupleCount();
-  if (roomFor(used_ + count) > mask_ + 1 || thread_pool::threads() == 1) {
+  if (roomFor(used_ + count) > size_ || thread_pool::threads() == 1) {
     forEachHashed(rows_, [&](std::size_t i, std::uint64_t hash) { insert(i, hash); });
     return;
   }
@@ -169,9 +168,9 @@ void TupleIndex::insertAll() {
 // it later, so the last word on each flag is that of the slot's final holder.
 void TupleIndex::insertNew(TupleMask& fresh) {
   assert(then_ != nullptr && used_ == rows_.tupleCount() && fresh.size() == then_->tupleCount() &&
-         roomFor(used_ + fresh.size()) <= mask_ + 1);
+         roomFor(used_ + fresh.size()) <= size_);
   auto flag = [&](std::size_t i, std::uint8_t value) {
-    std::atomic_ref<std::uint8_t>(fresh[i]).store(value, std::memory_order_relaxed);
+    AtomicRef<std::uint8_t>(fresh[i]).store(value, std::memory_order_relaxed);
   };
   placeOnCores(fresh.size(), [&](std::size_t begin, std::size_t end) {
     std::size_t placed = 0;
@@ -197,7 +196,7 @@ void TupleIndex::insertNew(TupleMask& fresh) {
 TupleIndex::Placed TupleIndex::placeShared(std::size_t row, std::uint64_t hash,
                                            std::uint32_t& replaced) {
   const Slot mine{tagOf(hash), static_cast<std::uint32_t>(row)};
-  for (std::size_t i = hash & mask_;; i = (i + 1) & mask_) {
+  for (std::size_t i = home(hash);; i = after(i)) {
     AtomicRef<Slot> slot(slots_[i]);
     Slot seen = slot.load(std::memory_order_acquire);
     // A slot another thread fills meanwhile is looked at again.
@@ -220,7 +219,7 @@ TupleIndex::Placed TupleIndex::placeShared(std::size_t row, std::uint64_t hash,
 
 void TupleIndex::prefetchCandidates(const std::uint64_t* hashes, std::size_t count) const {
   for (std::size_t i = 0; i < count; ++i) {
-    Slot slot = slots_[hashes[i] & mask_];
+    Slot slot = slots_[home(hashes[i])];
     if (slot.row == kEmpty || slot.tag != tagOf(hashes[i])) continue;
     auto [relation, index] = tupleAt(slot.row);
     relation->prefetchTuple(index);
@@ -240,7 +239,7 @@ bool TupleIndex::rowsEqual(std::size_t a, std::size_t b) const {
 
 std::size_t TupleIndex::rowOf(const Relation& probe, std::size_t index, std::uint64_t hash) const {
   std::uint32_t tag = tagOf(hash);
-  for (std::size_t i = hash & mask_; slots_[i].row != kEmpty; i = (i + 1) & mask_)
+  for (std::size_t i = home(hash); slots_[i].row != kEmpty; i = after(i))
     if (slots_[i].tag == tag && rows_.tuplesEqual(slots_[i].row, probe, index))
       return slots_[i].row;
   return kNoRow;
@@ -249,7 +248,7 @@ std::size_t TupleIndex::rowOf(const Relation& probe, std::size_t index, std::uin
 // A slot keeps only half of its hash, so the tuples are hashed again to find their new places.
 void TupleIndex::grow() {
   std::unique_ptr<Slot[]> old = std::move(slots_);
-  std::size_t size = mask_ + 1;
+  std::size_t size = size_;
   allocate(size * 2);
   used_ = 0;
   for (std::size_t i = 0; i < size; ++i)

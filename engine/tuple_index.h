@@ -77,11 +77,18 @@ class TupleIndex {
   };
   static constexpr std::size_t kGrain = 1 << 14;  // tuples a thread takes at a time
   static constexpr std::uint32_t kEmpty = UINT32_MAX;
-  // The slots that `tuples` need: at most three quarters are used, so that a probe mostly ends
+  // The slots that `tuples` need: at most two thirds are used, so that a probe mostly ends
   // within the cache line it starts in.
-  static std::size_t roomFor(std::size_t tuples) { return tuples + tuples / 3 + 1; }
-  static std::uint32_t tagOf(std::uint64_t hash) { return static_cast<std::uint32_t>(hash >> 32); }
-  void prefetch(std::uint64_t hash) const { __builtin_prefetch(&slots_[hash & mask_]); }
+  static std::size_t roomFor(std::size_t tuples) { return tuples + tuples / 2 + 1; }
+  // The hash's low half; its high half places it.
+  static std::uint32_t tagOf(std::uint64_t hash) { return static_cast<std::uint32_t>(hash); }
+  // A hash's first slot, from its high half, which the tag leaves out: any count of slots will
+  // do, so that a large index needs no more than its tuples.
+  std::size_t home(std::uint64_t hash) const {
+    return static_cast<std::size_t>((static_cast<unsigned __int128>(hash) * size_) >> 64);
+  }
+  std::size_t after(std::size_t slot) const { return slot + 1 == size_ ? 0 : slot + 1; }
+  void prefetch(std::uint64_t hash) const { __builtin_prefetch(&slots_[home(hash)]); }
   // Fetches the tuple that each hash's first slot holds, when its tag is the hash's: the
   // comparison that follows then finds it at hand.
   void prefetchCandidates(const std::uint64_t* hashes, std::size_t count) const;
@@ -106,7 +113,7 @@ class TupleIndex {
   const Relation* then_ = nullptr;
   std::size_t thenFrom_ = 0;  // the row that tuple 0 of then_ stands as
   std::unique_ptr<Slot[]> slots_;
-  std::size_t mask_ = 0;
+  std::size_t size_ = 0;  // slots
   std::size_t used_ = 0;
 };
 

@@ -428,6 +428,8 @@ Attribute Attribute::keptValues(const std::vector<std::uint8_t>& keep) const {
   return kept;
 }
 
+// Flags are read sixteen at a time where they line up with `from`'s groups: none kept are passed
+// over, and all kept while no value waits make a whole group.
 void Attribute::appendKept(const Attribute& from, const std::vector<std::uint8_t>& keep) {
   std::size_t count = std::min(keep.size(), from.count_);
   CodeMap map;
@@ -438,19 +440,30 @@ void Attribute::appendKept(const Attribute& from, const std::vector<std::uint8_t
     if (keep[i]) appendFrom(from, i, map);
   std::size_t positions[kGroupSize];
   std::size_t n = 0;
-  auto flush = [&] {
-    bool whole = n == kGroupSize && positions[0] % kGroupSize == 0 &&
+  auto take = [&](std::size_t k) {
+    if (!keep[k]) return;
+    positions[n++] = k;
+    if (n < kGroupSize) return;
+    n = 0;
+    bool whole = positions[0] % kGroupSize == 0 &&
                  positions[kGroupSize - 1] == positions[0] + kGroupSize - 1;
     if (!whole || !appendGroup(*from.values_, from.values_->groups[positions[0] / kGroupSize], map))
-      appendGathered(from, positions, n, map);
-    n = 0;
+      appendGathered(from, positions, kGroupSize, map);
   };
-  cancellation::forEachIndex(count - i, [&](std::size_t step) {
-    if (!keep[i + step]) return;
-    positions[n++] = i + step;
-    if (n == kGroupSize) flush();
-  });
-  if (n > 0) flush();
+  for (; i < count && i % kGroupSize != 0; ++i) take(i);
+  constexpr std::uint64_t kAllKept = 0x0101010101010101;
+  for (std::size_t walked = 0; i + kGroupSize <= count; i += kGroupSize, ++walked) {
+    if (walked % 256 == 0) cancellation::check();
+    std::uint64_t low, high;
+    std::memcpy(&low, keep.data() + i, sizeof low);
+    std::memcpy(&high, keep.data() + i + sizeof low, sizeof high);
+    if ((low | high) == 0) continue;
+    if (n != 0 || low != kAllKept || high != kAllKept ||
+        !appendGroup(*from.values_, from.values_->groups[i / kGroupSize], map))
+      for (std::size_t k = i; k < i + kGroupSize; ++k) take(k);
+  }
+  for (; i < count; ++i) take(i);
+  if (n > 0) appendGathered(from, positions, n, map);
 }
 
 void Attribute::appendGathered(const Attribute& from, const std::size_t* positions, std::size_t n,
