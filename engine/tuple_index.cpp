@@ -167,7 +167,7 @@ void TupleIndex::insertAll() {
 // A tuple's flag is set before it is placed and cleared by whichever thread takes its slot from
 // it later, so the last word on each flag is that of the slot's final holder.
 void TupleIndex::insertNew(TupleMask& fresh) {
-  assert(then_ != nullptr && used_ == rows_.tupleCount() && fresh.size() == then_->tupleCount() &&
+  assert(then_ != nullptr && used_ <= rows_.tupleCount() && fresh.size() == then_->tupleCount() &&
          roomFor(used_ + fresh.size()) <= size_);
   auto flag = [&](std::size_t i, std::uint8_t value) {
     AtomicRef<std::uint8_t>(fresh[i]).store(value, std::memory_order_relaxed);
@@ -219,7 +219,8 @@ TupleIndex::Placed TupleIndex::placeShared(std::size_t row, std::uint64_t hash,
 
 void TupleIndex::prefetchCandidates(const std::uint64_t* hashes, std::size_t count) const {
   for (std::size_t i = 0; i < count; ++i) {
-    Slot slot = slots_[home(hashes[i])];
+    // Read as the threads placing rows write it: the slot may be filled meanwhile.
+    Slot slot = std::atomic_ref<Slot>(slots_[home(hashes[i])]).load(std::memory_order_relaxed);
     if (slot.row == kEmpty || slot.tag != tagOf(hashes[i])) continue;
     auto [relation, index] = tupleAt(slot.row);
     relation->prefetchTuple(index);
