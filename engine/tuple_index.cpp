@@ -192,6 +192,28 @@ void TupleIndex::insertNew(TupleMask& fresh) {
   });
 }
 
+void TupleIndex::insertFirstOfEqual(TupleMask& flags, const std::vector<std::uint64_t>& hashes) {
+  assert(used_ == 0 &&
+         roomFor(static_cast<std::size_t>(std::count(flags.begin(), flags.end(), 1))) <= size_);
+  placeOnCores(flags.size(), [&](std::size_t begin, std::size_t end) {
+    std::size_t placed = 0;
+    std::uint32_t replaced;
+    cancellation::forEachIndex(end - begin, [&](std::size_t i) {
+      if (flags[begin + i])
+        placed += placeShared(begin + i, hashes[begin + i], replaced) == Placed::kFree;
+    });
+    return placed;
+  });
+  // Each slot now holds the first of its tuple's rows.
+  std::fill(flags.begin(), flags.end(), 0);
+  thread_pool::forEachRange(size_, kGrain * 4, [&](std::size_t begin, std::size_t end) {
+    cancellation::forEachIndex(end - begin, [&](std::size_t i) {
+      const Slot& slot = slots_[begin + i];
+      if (slot.row != kEmpty) flags[slot.row] = 1;
+    });
+  });
+}
+
 // Of equal tuples the lowest row stands for them all, whatever order the threads place them in.
 TupleIndex::Placed TupleIndex::placeShared(std::size_t row, std::uint64_t hash,
                                            std::uint32_t& replaced) {
@@ -220,7 +242,7 @@ TupleIndex::Placed TupleIndex::placeShared(std::size_t row, std::uint64_t hash,
 void TupleIndex::prefetchCandidates(const std::uint64_t* hashes, std::size_t count) const {
   for (std::size_t i = 0; i < count; ++i) {
     // Read as the threads placing rows write it: the slot may be filled meanwhile.
-    Slot slot = std::atomic_ref<Slot>(slots_[home(hashes[i])]).load(std::memory_order_relaxed);
+    Slot slot = AtomicRef<Slot>(slots_[home(hashes[i])]).load(std::memory_order_relaxed);
     if (slot.row == kEmpty || slot.tag != tagOf(hashes[i])) continue;
     auto [relation, index] = tupleAt(slot.row);
     relation->prefetchTuple(index);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "base/cancellation.h"
 #include "base/thread_pool.h"
@@ -55,6 +56,10 @@ class TupleIndex {
   // Inserts every tuple the relation holds now, on every core when the index has room for them
   // all; the first of equal tuples stands for them.
   void insertAll();
+  // REQUIRES: nothing indexed yet, and room for every flagged tuple without growing. Indexes the
+  // tuples of the indexed relation whose flag is set, on every core, `hashes` holding each
+  // one's hash; then leaves set only the flag of the first of each set of equal tuples.
+  void insertFirstOfEqual(TupleMask& flags, const std::vector<std::uint64_t>& hashes);
   // REQUIRES: made with `then`, every tuple of `rows` indexed by insertAll(), room for every
   // tuple of `then` without growing, `fresh` one zero a tuple of `then`. Indexes on every core
   // each tuple of `then` that no tuple of `rows` equals, the first of equal ones standing for

@@ -31,6 +31,19 @@ TEST(TupleIndexTest, FindsTuplesByValueAndNotByHashAlone) {
   EXPECT_TRUE(colliding.contains(probe, 3, 42));
 }
 
+TEST(TupleIndexTest, InsertFirstOfEqualLeavesTheFirstFlaggedTupleOfEachValue) {
+  Relation rows = makeRelation(
+      "R", {"A", "B"}, {{"k", "1"}, {"k", "2"}, {"k", "1"}, {"k1", ""}, {"k", "2"}, {"k", "1"}});
+  // One hash for all: equal values, not equal hashes, make tuples one.
+  std::vector<std::uint64_t> hashes(rows.tupleCount(), 42);
+  TupleMask flags = {0, 1, 1, 1, 1, 1};
+  TupleIndex index(rows, 4);
+  index.insertFirstOfEqual(flags, hashes);
+  EXPECT_EQ(flags, (TupleMask{0, 1, 1, 1, 0, 0}));
+  EXPECT_TRUE(index.contains(rows, 0, 42));
+  EXPECT_TRUE(index.contains(rows, 3, 42));
+}
+
 TEST(TupleIndexTest, InsertNewFlagsTheFirstOfEachTupleThatTheFirstRelationLacks) {
   Relation first = makeRelation("F", {"A", "B"}, {{"k", "1"}, {"k1", ""}});
   // Enough tuples that they are placed on every core, equal ones far apart and near.
