@@ -415,12 +415,15 @@ Attribute Attribute::keptValues(const std::vector<std::uint8_t>& keep) const {
   std::size_t count = std::min(keep.size(), count_);
   std::size_t values = 0;
   std::size_t bytes = 0;
-  for (std::size_t i = 0; i < count; ++i) {
-    if (!keep[i]) continue;
-    ++values;
-    const Group& group = values_->groups[i / kGroupSize];
+  // A group by group count: only a group held as text is read value by value.
+  for (std::size_t first = 0; first < count; first += kGroupSize) {
+    const Group& group = values_->groups[first / kGroupSize];
+    std::size_t last = std::min(count, first + kGroupSize);
+    values += static_cast<std::size_t>(
+        std::count_if(keep.begin() + first, keep.begin() + last, [](std::uint8_t k) { return k; }));
     if (group.kind() == kText || group.kind() == kWide)
-      bytes += sizeIn(*values_, group, i % kGroupSize);
+      for (std::size_t i = first; i < last; ++i)
+        if (keep[i]) bytes += sizeIn(*values_, group, i - first);
   }
   Attribute kept = emptyCopy();
   kept.reserve(values, bytes);
