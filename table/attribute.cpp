@@ -469,13 +469,12 @@ void Attribute::appendKept(const Attribute& from, const std::vector<std::uint8_t
   if (n > 0) appendGathered(from, positions, n, map);
 }
 
-void Attribute::appendGathered(const Attribute& from, const std::size_t* positions, std::size_t n,
-                               CodeMap& map) {
-  const Values& source = *from.values_;
+std::uint64_t Attribute::commonKind(const Values& source, const std::size_t* positions,
+                                    std::size_t n, std::uint64_t& low, std::uint64_t& high) {
   const Group& head = source.groups[positions[0] / kGroupSize];
   std::uint64_t kind = head.kind();
-  std::uint64_t low = UINT64_MAX;
-  std::uint64_t high = 0;
+  low = UINT64_MAX;
+  high = 0;
   for (std::size_t k = 0; k < n && kind != kText; ++k) {
     const Group& group = source.groups[positions[k] / kGroupSize];
     if (group.kind() != kind || (kind == kNumbers && group.prefixCode() != head.prefixCode())) {
@@ -486,37 +485,52 @@ void Attribute::appendGathered(const Attribute& from, const std::size_t* positio
       high = std::max(high, number);
     }
   }
+  return kind == kNumbers || kind == kCodes ? kind : kText;
+}
+
+bool Attribute::gathered(const Values& source, const std::size_t* positions, std::size_t n,
+                         CodeMap& map, std::uint64_t kind, std::uint64_t low, std::uint64_t high,
+                         Group& group) {
   Values& values = this->values();
-  Group gathered{0, {}};
+  const Group& head = source.groups[positions[0] / kGroupSize];
   std::uint8_t code;
-  if (kind == kNumbers && high - low <= UINT8_MAX &&
-      mapped(map.prefixes_[head.prefixCode()], source.dictionary, head.prefixCode(),
-             values.dictionary, ValueDictionary::kCodes, code)) {
-    gathered.first = kNumbers << kKindShift | std::uint64_t{code} << kPrefixShift | low;
+  if (kind == kNumbers) {
+    if (high - low > UINT8_MAX ||
+        !mapped(map.prefixes_[head.prefixCode()], source.dictionary, head.prefixCode(),
+                values.dictionary, ValueDictionary::kCodes, code))
+      return false;
+    group.first = kNumbers << kKindShift | std::uint64_t{code} << kPrefixShift | low;
     for (std::size_t k = 0; k < n; ++k) {
-      const Group& group = source.groups[positions[k] / kGroupSize];
-      gathered.lengths[k] =
-          static_cast<std::uint8_t>(group.base() + group.lengths[positions[k] % kGroupSize] - low);
+      const Group& from = source.groups[positions[k] / kGroupSize];
+      group.lengths[k] =
+          static_cast<std::uint8_t>(from.base() + from.lengths[positions[k] % kGroupSize] - low);
     }
-  } else if (kind == kCodes) {
-    gathered.first = kCodes << kKindShift | values.data.size();
-    for (std::size_t k = 0; k < n && kind == kCodes; ++k) {
-      std::uint8_t from =
-          source.groups[positions[k] / kGroupSize].lengths[positions[k] % kGroupSize];
-      if (!mapped(map.values_[from], source.dictionary, from, values.dictionary, kValueCodes,
-                  gathered.lengths[k]))
-        kind = kText;
-    }
-  } else {
-    kind = kText;
+    return true;
   }
-  if (kind == kText) {
+  group.first = kCodes << kKindShift | values.data.size();
+  for (std::size_t k = 0; k < n; ++k) {
+    std::uint8_t from = source.groups[positions[k] / kGroupSize].lengths[positions[k] % kGroupSize];
+    if (!mapped(map.values_[from], source.dictionary, from, values.dictionary, kValueCodes,
+                group.lengths[k]))
+      return false;
+  }
+  return true;
+}
+
+void Attribute::appendGathered(const Attribute& from, const std::size_t* positions, std::size_t n,
+                               CodeMap& map) {
+  const Values& source = *from.values_;
+  std::uint64_t low, high;
+  std::uint64_t kind = commonKind(source, positions, n, low, high);
+  Group group{0, {}};
+  if (kind == kText || !gathered(source, positions, n, map, kind, low, high, group)) {
     for (std::size_t k = 0; k < n; ++k) appendFrom(from, positions[k], map);
     return;
   }
-  if (count_ == values.groups.size() * kGroupSize) values.groups.push_back(gathered);
-  values.groups.back() = gathered;
-  textBytes_ += sizesIn(values, gathered, n);
+  Values& values = this->values();
+  if (count_ == values.groups.size() * kGroupSize) values.groups.push_back(group);
+  values.groups.back() = group;
+  textBytes_ += sizesIn(values, group, n);
   count_ += n;
 }
 

@@ -281,6 +281,15 @@ class Attribute {
   // REQUIRES: valueCount() is a multiple of kGroupSize.
   void appendGathered(const Attribute& from, const std::size_t* positions, std::size_t n,
                       CodeMap& map);
+  // How the values of `source` at the `n` positions could be held as one group: kNumbers when
+  // all are numbers of the first one's prefix, with the lowest and highest of them; kCodes when
+  // all are codes; kText otherwise.
+  static std::uint64_t commonKind(const Values& source, const std::size_t* positions, std::size_t n,
+                                  std::uint64_t& low, std::uint64_t& high);
+  // Fills `group` with those values held as `kind` (kNumbers from `low` to `high`, or kCodes)
+  // in this column's dictionary; false when they do not fit one group so.
+  bool gathered(const Values& source, const std::size_t* positions, std::size_t n, CodeMap& map,
+                std::uint64_t kind, std::uint64_t low, std::uint64_t high, Group& group);
   class LineWriter;
   // REQUIRES: valueCount() > 0. Each value, then an end of line.
   void writeLines(Output& o) const;
