@@ -22,7 +22,7 @@ constexpr std::string_view kStops = ": the replay stops here; the lines after it
 
 class Document {
  public:
-  explicit Document(Session& session) : session_(session), recorder_(session) {}
+  explicit Document(Session& session) : session_(session), evaluated_(session) {}
 
   void line(std::size_t number, std::string_view line) {
     TokenList tokens = tokenize(line);
@@ -33,14 +33,14 @@ class Document {
         statement == Statement::kOpen || statement == Statement::kSave)
       return;
     bool assignment = isAssignment(tokens);
-    recorder_.clear();
+    evaluated_.clear();
     Outcome outcome = runMuted(session_, line);
     stopped_ = endsEnclosingStatement(outcome);
     if (stopped_ || (assignment && outcome != Outcome::kDone))
       body_ += "% line " + std::to_string(number) +
                std::string(stopped_ ? texts::kStops : texts::kRefused) + "\n";
-    if (!assignment || outcome != Outcome::kDone || recorder_.trees().empty()) return;
-    LatexFormula formula = latexOf(tokens[0], recorder_.trees().back());
+    if (!assignment || outcome != Outcome::kDone || evaluated_.trees().empty()) return;
+    LatexFormula formula = latexOf(tokens[0], evaluated_.trees().back());
     body_ += "\\begin{equation}\n" + formula.math + "\n" + formula.comments + "\\end{equation}\n";
   }
 
@@ -48,7 +48,7 @@ class Document {
 
  private:
   Session& session_;
-  EvaluatedTrees recorder_;
+  EvaluatedTrees evaluated_;
   std::string body_;
   bool stopped_ = false;
 };

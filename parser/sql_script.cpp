@@ -58,7 +58,7 @@ std::string commented(std::size_t number, std::string_view reason) {
 
 class Translation {
  public:
-  explicit Translation(Session& session) : session_(session), recorder_(session) {}
+  explicit Translation(Session& session) : session_(session), evaluated_(session) {}
 
   void startingRelations() {
     if (session_.engine().relations().empty()) return;
@@ -111,7 +111,7 @@ class Translation {
 
   // Runs the line as OPEN would, its output muted: false, with a comment, when it fails.
   bool ran(std::string_view line) {
-    recorder_.clear();
+    evaluated_.clear();
     Outcome outcome = runMuted(session_, line);
     if (outcome == Outcome::kDone) return true;
     stopped_ = endsEnclosingStatement(outcome);
@@ -124,10 +124,10 @@ class Translation {
   // A new relation, by CREATE or an assignment, named `name`.
   void stored(const std::string& name, bool existed) {
     if (existed) return comment(texts::kHidden);
-    if (recorder_.trees().empty()) return created(name);
+    if (evaluated_.trees().empty()) return created(name);
     std::string table = tables_.add(name);
     script_.push_back(tables_.comment(name) +
-                      sqlCreateTableAs(table, recorder_.trees().back(), tables_));
+                      sqlCreateTableAs(table, evaluated_.trees().back(), tables_));
     creates_.emplace(name, kNoKey);
   }
 
@@ -141,8 +141,8 @@ class Translation {
     if (!creates_.count(target)) return comment(texts::kNotInScript);
     const Relation& relation = *session_.engine().findRelation(target);
     std::string table = *tables_.find(target);
-    if (!recorder_.trees().empty()) {
-      const PlanNode& value = recorder_.trees().back();
+    if (!evaluated_.trees().empty()) {
+      const PlanNode& value = evaluated_.trees().back();
       if (value.columns.size() != relation.attributes().size()) return comment(texts::kSizesDiffer);
       return script_.push_back(sqlInsertSelect(table, before, value, tables_));
     }
@@ -151,8 +151,8 @@ class Translation {
   }
 
   void shown(const TokenList& tokens) {
-    if (!recorder_.trees().empty())
-      return script_.push_back(sqlQuery(recorder_.trees().back(), tables_));
+    if (!evaluated_.trees().empty())
+      return script_.push_back(sqlQuery(evaluated_.trees().back(), tables_));
     const Relation& relation = *session_.engine().findRelation(tokens[1]);
     PlanNode node;
     node.kind = PlanNode::Kind::kStored;
@@ -200,7 +200,7 @@ class Translation {
 
   static constexpr std::size_t kNoKey = static_cast<std::size_t>(-1);
   Session& session_;
-  EvaluatedTrees recorder_;
+  EvaluatedTrees evaluated_;
   std::vector<std::string> script_;
   SqlTables tables_;
   std::map<std::string, std::size_t> creates_;  // the SQL tables: where each one's CREATE is
