@@ -11,21 +11,9 @@ tmux=$2
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/tmux_lib.sh"
 
-printf '%s\n' 'set -g status off' 'set -g history-limit 100000' 'set -g remain-on-exit on' \
-  >"$root/tmux.conf"
 start() {
-  rm -f "$root/status"
-  tm kill-server 2>/dev/null || true
-  tm -f "$root/tmux.conf" new-session -d -x 300 -y 50 -c "$work" \
-    env -u LANG -u LC_CTYPE LC_ALL=C.UTF-8 HOME="$work" \
-    sh -c 'trap : INT; "$0"; echo "$?" >"$1"' "$relsh" "$root/status"
-  wait_until "the first prompt" prompts_are 1
+  start_program 300
   run 'TRACE OFF ;' 'TRACE OFF ;'
-}
-left() { test -s "$root/status"; }
-status_is() {
-  wait_until "the program has ended" left
-  [[ "$(cat "$root/status")" == "$1" ]] || fail "exit status $(cat "$root/status"), not $1"
 }
 says() {  # STATEMENT OUTPUT: runs it and checks its whole output
   run "$1" "$1"

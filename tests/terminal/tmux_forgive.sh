@@ -10,16 +10,7 @@ tmux=$2
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/tmux_lib.sh"
 
-printf '%s\n' 'set -g status off' 'set -g history-limit 100000' 'set -g remain-on-exit on' \
-  >"$root/tmux.conf"
-start() {  # a run of the program in a window wide enough for every hint on one line
-  rm -f "$root/status"
-  tm kill-server 2>/dev/null || true
-  tm -f "$root/tmux.conf" new-session -d -x 400 -y 50 -c "$work" \
-    env -u LANG -u LC_CTYPE LC_ALL=C.UTF-8 HOME="$work" \
-    sh -c 'trap : INT; "$0"; echo "$?" >"$1"' "$relsh" "$root/status"
-  wait_until "the first prompt" prompts_are 1
-}
+start() { start_program 400; }  # a window wide enough for every hint on one line
 undo=$'\nhint: UNDO ; takes the statement back'
 # Runs the statement and checks that its output ends with HINT, its only hint, and the line that
 # says how UNDO takes it back when the hint ends with $undo.
@@ -37,11 +28,6 @@ clean() {  # STATEMENT
 taken_back() {  # STATEMENT: UNDO ; takes it back, saying so
   run 'UNDO ;' 'UNDO ;'
   [[ "$(output)" == "Taken back: $1" ]] || fail "UNDO did not take back '$1': $(output)"
-}
-left() { test -s "$root/status"; }
-status_is() {
-  wait_until "the program has ended" left
-  [[ "$(cat "$root/status")" == "$1" ]] || fail "exit status $(cat "$root/status"), not $1"
 }
 
 start

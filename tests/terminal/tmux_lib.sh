@@ -65,3 +65,21 @@ run() {  # TEXT SHOWN: types a statement and executes it
   type_line "$1" "$2"
   press Enter
 }
+
+# A run of the program in a window WIDTH columns wide, in the UTF-8 C locale, its exit status
+# written to $root/status when it ends; a Ctrl-C reaches the program alone.
+start_program() {  # WIDTH
+  printf '%s\n' 'set -g status off' 'set -g history-limit 100000' 'set -g remain-on-exit on' \
+    >"$root/tmux.conf"
+  rm -f "$root/status"
+  tm kill-server 2>/dev/null || true
+  tm -f "$root/tmux.conf" new-session -d -x "$1" -y 50 -c "$work" \
+    env -u LANG -u LC_CTYPE LC_ALL=C.UTF-8 HOME="$work" \
+    sh -c 'trap : INT; "$0"; echo "$?" >"$1"' "$relsh" "$root/status"
+  wait_until "the first prompt" prompts_are 1
+}
+left() { test -s "$root/status"; }
+status_is() {  # STATUS: waits until the program has ended with it
+  wait_until "the program has ended" left
+  [[ "$(cat "$root/status")" == "$1" ]] || fail "exit status $(cat "$root/status"), not $1"
+}
