@@ -166,7 +166,7 @@ class Evaluator {
     Relation result = results.compare(relation, left, c.op, right);
     c.compared = result.tupleCount();
     if (keepTuples_ > 0 && c.connective != Connective::kNone)
-      c.comparedTuples = firstTuplesOf(result);
+      c.comparedTuples = result.firstTuples(keepTuples_);
     return result;
   }
 
@@ -181,14 +181,8 @@ class Evaluator {
     node.valueName = relation.tableName();
     node.tuples = relation.tupleCount();
     node.columns = planColumns(relation);
-    if (keepTuples_ > 0) node.firstTuples = firstTuplesOf(relation);
+    if (keepTuples_ > 0) node.firstTuples = relation.firstTuples(keepTuples_);
     return std::forward<Value>(value);
-  }
-
-  Relation firstTuplesOf(const Relation& relation) const {
-    TupleMask keep(relation.tupleCount(), 0);
-    std::fill_n(keep.begin(), std::min(keep.size(), keepTuples_), 1);
-    return relation.keptTuples(keep, relation.tableName());
   }
 
   Session& session_;

@@ -29,14 +29,11 @@ void Session::display(const Relation& relation) {
 
 void Session::trace(const Relation& relation) {
   if (!settings.trace) return;
-  constexpr std::size_t kScreenful = 20;
   std::size_t tuples = relation.tupleCount();
-  if (!atTerminal() || settings.traceFull || tuples <= kScreenful) return display(relation);
-  TupleMask first(tuples, 0);
-  std::fill_n(first.begin(), kScreenful, 1);
-  display(relation.keptTuples(first, relation.tableName()));
+  if (!atTerminal() || settings.traceFull || tuples <= kScreenfulOfTuples) return display(relation);
+  display(relation.firstTuples(kScreenfulOfTuples));
   if (!out().atLineStart()) out() << '\n';
-  out() << messages::moreTraced(tuples - kScreenful);
+  out() << messages::moreTraced(tuples - kScreenfulOfTuples);
 }
 
 namespace {

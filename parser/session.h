@@ -49,6 +49,9 @@ struct Settings {
   bool warnings = false;
 };
 
+// How many tuples a screen shows of a relation in the trace, a node's value or a difference.
+inline constexpr std::size_t kScreenfulOfTuples = 20;
+
 // Who reads the statements: a script piped in, the same with the terminal's own statements
 // (-x), or a person at a terminal, for whom notices are kept and SAVE ; and OPEN ; are refused
 // rather than take ";" for the name.

@@ -18,6 +18,3 @@ void sqlStatement(TokenList tokens, Session& session);
 // the two hold the same columns and the same tuples, as sets and as bags, and a screenful of
 // the tuples that one has and the other lacks.
 void compareStatement(TokenList tokens, Session& session);
-
-// How many tuples a screen shows of a node's value or of a difference.
-inline constexpr std::size_t kScreenfulOfTuples = 20;

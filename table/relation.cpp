@@ -1,5 +1,6 @@
 #include "table/relation.h"
 
+#include <algorithm>
 #include <cassert>
 
 #include "base/messages.h"
@@ -85,6 +86,12 @@ double Relation::storageBytes() const {
   double bytes = 0;
   for (const Attribute& column : attributes_) bytes += column.storageBytes();
   return bytes;
+}
+
+Relation Relation::firstTuples(std::size_t count) const {
+  TupleMask keep(tupleCount(), 0);
+  std::fill_n(keep.begin(), std::min(keep.size(), count), 1);
+  return keptTuples(keep, tableName());
 }
 
 Relation Relation::keptTuples(const TupleMask& keep, std::string tableName) const {

@@ -69,6 +69,8 @@ class Relation {
   bool sameAttributeNames(const Relation& other) const;
   // The tuples whose flag is set, in order, under `tableName`; copies only what it keeps.
   Relation keptTuples(const TupleMask& keep, std::string tableName) const;
+  // The first `count` tuples, or all when there are fewer, under the same name.
+  Relation firstTuples(std::size_t count) const;
   bool tuplesEqual(std::size_t index, const Relation& other, std::size_t otherIndex) const;
   // Asks the processor to fetch what tuple `index` is held in, ahead of reading it.
   void prefetchTuple(std::size_t index) const {
