@@ -70,24 +70,6 @@ bool isLengthApart(std::string_view token, std::string_view before) {
          std::all_of(token.begin() + 1, token.end() - 1, chars::isDigit);
 }
 
-// The columns as typed and as they should be written: each column, type, comma and
-// parenthesis a token, and VARCHAR (20) one token, VARCHAR(20).
-std::optional<Notice> columnsGlued(const TokenList& tokens) {
-  notice::GluedTokens run;
-  bool changed = false;
-  std::string_view before;
-  for (std::string_view token : tokens) {
-    bool length = isLengthApart(token, before);
-    std::string apart = length ? std::string(token) : spacedOut(token);
-    changed = changed || length || apart != token;
-    run.typed.append(run.typed.empty() ? "" : " ").append(token);
-    run.spaced.append(run.spaced.empty() || length ? "" : " ").append(apart);
-    before = token;
-  }
-  if (!changed) return std::nullopt;
-  return run;
-}
-
 }  // namespace
 
 // create -> "TABLE" NAME "(" columns [ keys ] ";"
@@ -99,7 +81,8 @@ TokenList createCMD(TokenList tokens, Session& session) {
   std::string_view name = reader.read();
   relation.setPRelation(std::string(name));
   engine.relations().prefetch(name);
-  session.notices().report([&] { return columnsGlued(reader.rest()); });
+  // (Id INTEGER, Name VARCHAR (20)): each column, comma and parenthesis a token, a type one.
+  session.notices().report([&] { return glued(reader.rest(), isLengthApart); });
   if (reader.peek() != "(") throw StatementRejected(messages::syntaxError(2));
   reader.read();
   std::vector<PAttribute> declarations = readColumns(reader);

@@ -270,17 +270,23 @@ std::optional<notice::Asked> askedElsewhere(std::string_view word);
 // (<>, =>: operators mistyped). The token itself when nothing is glued in it.
 std::string spacedOut(std::string_view token);
 
+inline bool joinsNone(std::string_view, std::string_view) { return false; }
+
 // The run of `tokens`, as typed and as it should be written, when one of them changes when
-// spaced out.
-template <typename Tokens>
-std::optional<Notice> glued(const Tokens& tokens) {
+// spaced out, or belongs to the token before it: `joins(token, before)` (VARCHAR (20), which
+// is VARCHAR(20)).
+template <typename Tokens, typename Joins = decltype(&joinsNone)>
+std::optional<Notice> glued(const Tokens& tokens, Joins joins = joinsNone) {
   notice::GluedTokens run;
   bool changed = false;
+  std::string_view before;
   for (std::string_view token : tokens) {
-    std::string apart = spacedOut(token);
-    changed = changed || apart != token;
+    bool joined = joins(token, before);
+    std::string apart = joined ? std::string(token) : spacedOut(token);
+    changed = changed || joined || apart != token;
     run.typed.append(run.typed.empty() ? "" : " ").append(token);
-    run.spaced.append(run.spaced.empty() ? "" : " ").append(apart);
+    run.spaced.append(run.spaced.empty() || joined ? "" : " ").append(apart);
+    before = token;
   }
   if (!changed) return std::nullopt;
   return run;
