@@ -16,6 +16,13 @@ constexpr int kMaxNesting = 1000;
 
 using Kind = PlanNode::Kind;
 
+// The tokens as they are written in the tree: joined by single blanks.
+std::string joined(const TokenList& tokens) {
+  std::string text;
+  for (std::string_view token : tokens) text.append(text.empty() ? "" : " ").append(token);
+  return text;
+}
+
 class Reader {
  public:
   // `speaks`: a name after "(" that is not stored gets the lookup's message.
@@ -95,8 +102,7 @@ class Reader {
     if (!opened(tokens, node, Kind::kSelect)) return;
     expected_ = Expected::kColumns;
     node.list = tokens.readUntilClosed();
-    for (std::string_view token : node.list)
-      node.text.append(node.text.empty() ? "" : " ").append(token);
+    node.text = joined(node.list);
     operand(tokens, node, depth);
   }
 
@@ -244,8 +250,7 @@ bool readLevel(TokenList& rest, std::size_t at, PlanNode& level, const Relation&
   c.at = at;
   if (rest.size() < 3) {
     c.effect = PlanComparison::Effect::kTooShort;
-    for (std::string_view token : rest)
-      level.text.append(level.text.empty() ? "" : " ").append(token);
+    level.text = joined(rest);
     return false;
   }
   readComparison(c, rest, relation);
