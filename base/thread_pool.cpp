@@ -180,16 +180,4 @@ void forEachChunk(std::size_t chunks, const std::function<void(std::size_t)>& wo
 
 void limitThreadAddressSpace() { platform::limitThreadMemory(); }
 
-Background::Background(std::function<void()> work) : work_(std::move(work)) {
-  if (threads() > 1) {
-    // A thread the system cannot start (no memory, a limit on threads) leaves it to the caller.
-    try {
-      thread_ = startThread([this] { work_(); });
-      return;
-    } catch (const std::exception&) {
-    }
-  }
-  work_();
-}
-
 }  // namespace thread_pool

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <functional>
-#include <thread>
 
 #include "base/machine.h"
 
@@ -78,23 +77,5 @@ void forEachRange(std::size_t count, std::size_t grain, Work work) {
   ranges = (count + size - 1) / size;
   forEachChunk(ranges, [&](std::size_t r) { work(r * size, std::min(count, (r + 1) * size)); });
 }
-
-// One piece of work run on a thread of its own while the caller goes on: on one core, or when no
-// thread can be started, it runs in the constructor instead. Its thread blocks every signal, as
-// the workers do. The work must not throw. wait() and the destructor return once it has ended.
-class Background {
- public:
-  explicit Background(std::function<void()> work);
-  ~Background() { wait(); }
-  Background(const Background&) = delete;
-  Background& operator=(const Background&) = delete;
-  void wait() {
-    if (thread_.joinable()) thread_.join();
-  }
-
- private:
-  std::function<void()> work_;
-  std::thread thread_;
-};
 
 }  // namespace thread_pool

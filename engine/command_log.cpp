@@ -4,8 +4,7 @@
 
 #include <algorithm>
 #include <new>
-
-#include "base/thread_pool.h"
+#include <utility>
 
 namespace {
 
@@ -55,22 +54,6 @@ struct CommandLog::Compressor {
   PodBuffer<char> buffer;
 };
 
-// The newest sealed block while it is compressed beside the caller, which only reads `plain`
-// meanwhile. The compression is the last member: it starts once the others are made, and ends
-// before they go.
-struct CommandLog::Sealing {
-  Sealing(std::string&& text, std::size_t lineCount, Compressor& compressor)
-      : plain(std::move(text)),
-        lines(lineCount),
-        compression([this, &compressor] { done = compressor.compress(plain, compressed); }) {}
-
-  std::string plain;
-  std::size_t lines;
-  PodBuffer<char> compressed;
-  bool done = false;  // `compressed` holds the block
-  thread_pool::Background compression;
-};
-
 CommandLog::CommandLog() = default;
 CommandLog::~CommandLog() = default;
 
@@ -84,39 +67,27 @@ void CommandLog::append(std::string_view line) {
 }
 
 // The room the block will take among the sealed ones is made first, so that filing it cannot
-// fail; the block being filled starts again empty, as its text goes to the compression.
+// fail. A compressed block's room is filled again, unless a long line made it larger.
 void CommandLog::seal() {
-  settle();
   if (!compressor_) compressor_ = std::make_unique<Compressor>();
   if (sealed_.size() == sealed_.capacity()) sealed_.reserve(2 * sealed_.size() + 1);
-  sealing_ = std::make_unique<Sealing>(std::move(open_), openLines_, *compressor_);
-  open_ = std::string();
+  Sealed block{{}, {}, open_.size(), openLines_};
+  if (!compressor_->compress(open_, block.compressed))
+    block.plain = std::exchange(open_, std::string());
+  else if (open_.capacity() > kBlockBytes)
+    open_ = std::string();
+  else
+    open_.clear();
+  sealedBytes_ += heldBytes(block);
+  sealed_.push_back(std::move(block));
   sealedLines_ += openLines_;
   openLines_ = 0;
 }
 
-void CommandLog::settle() {
-  if (!sealing_) return;
-  sealing_->compression.wait();
-  Sealing& block = *sealing_;
-  std::size_t plainBytes = block.plain.size();
-  sealed_.push_back(Sealed{block.done ? std::string() : std::move(block.plain),
-                           std::move(block.compressed), plainBytes, block.lines});
-  sealing_.reset();
-  compressorBytes_ = compressor_->memoryBytes();
-}
-
-const std::string& CommandLog::sealingText() const { return sealing_->plain; }
-
 std::size_t CommandLog::memoryBytes() const {
-  std::size_t bytes = sizeof(CommandLog) + open_.capacity() + sealed_.capacity() * sizeof(Sealed);
-  for (const Sealed& block : sealed_) bytes += block.plain.capacity() + block.compressed.capacity();
-  // The compressor's own memory is measured once it is idle; meanwhile a block's compression may
-  // take its bound.
-  if (sealing_)
-    bytes +=
-        sizeof(Sealing) + sealing_->plain.capacity() + ZSTD_compressBound(sealing_->plain.size());
-  return bytes + compressorBytes_;
+  std::size_t compressor = compressor_ ? compressor_->memoryBytes() : 0;
+  return sizeof(CommandLog) + open_.capacity() + sealed_.capacity() * sizeof(Sealed) +
+         sealedBytes_ + compressor;
 }
 
 std::string_view CommandLog::unseal(const Sealed& block, std::string& scratch) {
@@ -129,12 +100,14 @@ std::string_view CommandLog::unseal(const Sealed& block, std::string& scratch) {
 
 void CommandLog::truncate(std::size_t lines) {
   if (lines >= size()) return;
-  settle();
   if (lines < sealedLines_) {
     // Blocks that begin at or past the cut go unread; the one the cut falls in is reopened.
     std::size_t kept = sealed_.size();
     std::size_t before = sealedLines_;
     while (before > lines) before -= sealed_[--kept].lines;
+    std::size_t droppedBytes = 0;
+    for (std::size_t dropped = kept; dropped < sealed_.size(); ++dropped)
+      droppedBytes += heldBytes(sealed_[dropped]);
     std::string reopened;
     std::size_t reopenedLines = 0;
     if (before < lines) {
@@ -146,6 +119,7 @@ void CommandLog::truncate(std::size_t lines) {
       reopenedLines = cut.lines;
     }
     sealed_.erase(sealed_.begin() + static_cast<std::ptrdiff_t>(kept), sealed_.end());
+    sealedBytes_ -= droppedBytes;
     sealedLines_ = before;
     open_ = std::move(reopened);
     openLines_ = reopenedLines;

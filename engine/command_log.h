@@ -11,8 +11,9 @@
 // Every statement line received, in order, for SAVE to write back byte for byte. Lines are kept
 // back to back in blocks, each followed by a line feed, so no line needs a view of its own. The
 // block being filled stays plain; a full block is sealed, compressed, which takes a log of
-// generated statements to a few per cent of its size. A block is compressed on a thread of its
-// own while the next one fills, so that a long load does not wait for it.
+// generated statements to a few per cent of its size. A block is compressed where it is sealed:
+// on a core of its own, beside a load's statements, its compression slowed them by more than it
+// takes here.
 class CommandLog {
  public:
   CommandLog();
@@ -47,20 +48,18 @@ class CommandLog {
     std::size_t lines;
   };
   struct Compressor;
-  struct Sealing;
   void seal();
-  // Waits for the block being compressed and files it with the sealed ones.
-  void settle();
   // The plain text of a sealed block, decompressed into `scratch` where it is compressed.
   static std::string_view unseal(const Sealed& block, std::string& scratch);
-  // The plain text of the block being compressed, which its compression only reads.
-  const std::string& sealingText() const;
+  static std::size_t heldBytes(const Sealed& block) {
+    return block.plain.capacity() + block.compressed.capacity();
+  }
 
   std::vector<Sealed> sealed_;
-  std::size_t sealedLines_ = 0;             // the block being compressed included
-  std::unique_ptr<Compressor> compressor_;  // made at the first seal; outlives sealing_
-  std::size_t compressorBytes_ = 0;         // as last measured, while no block is compressed
-  std::unique_ptr<Sealing> sealing_;        // the newest sealed block, while it is compressed
+  std::size_t sealedLines_ = 0;
+  // What their text takes, counted as they are sealed and dropped: the budget asks often.
+  std::size_t sealedBytes_ = 0;
+  std::unique_ptr<Compressor> compressor_;  // made at the first seal
   std::string open_;                        // the block being filled
   std::size_t openLines_ = 0;
 };
@@ -69,7 +68,6 @@ template <typename Use>
 void CommandLog::forEachBlock(Use use) const {
   std::string scratch;
   for (const Sealed& block : sealed_) use(unseal(block, scratch));
-  if (sealing_) use(std::string_view(sealingText()));
   if (!open_.empty()) use(std::string_view(open_));
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,25 @@ TEST(CommandLogTest, HoldsALongSessionInASmallPartOfItsBytes) {
     log.append(line);
   }
   EXPECT_LT(log.memoryBytes(), bytes / 8) << bytes << " bytes of lines";
+}
+
+// What the sealed blocks hold is counted as they are sealed and dropped: lines that do not
+// compress, cut back to none, leave no more than a block's room and the compressor.
+TEST(CommandLogTest, WhatTruncatedBlocksHeldIsNoLongerCounted) {
+  CommandLog log;
+  std::uint64_t state = 88172645463325252u;
+  for (int i = 0; i < 4000; ++i) {
+    std::string line(2000, ' ');
+    for (char& c : line) {
+      state ^= state << 13, state ^= state >> 7, state ^= state << 17;
+      c = static_cast<char>('!' + state % 90);
+    }
+    log.append(line);
+  }
+  std::size_t full = log.memoryBytes();
+  EXPECT_GT(full, std::size_t{6} << 20);
+  log.truncate(1);
+  EXPECT_LT(log.memoryBytes(), std::size_t{4} << 20) << "of " << full;
 }
 
 TEST(CommandLogTest, EmptyLogHasNoLinesAndNoBlocks) {

@@ -56,18 +56,6 @@ TEST(ThreadPoolTest, TheLowestFailingChunkIsTheFailure) {
   EXPECT_EQ(after, 40) << "the pool works on after a failure";
 }
 
-// Work beside the caller has ended, and its effects are seen, once wait() returns; a second wait
-// and the destructor's are no-ops.
-TEST(ThreadPoolTest, BackgroundWorkHasEndedWhenWaitReturns) {
-  for (int round = 0; round < 50; ++round) {
-    std::vector<int> filled;
-    thread_pool::Background work([&] { filled.assign(1000, round); });
-    work.wait();
-    EXPECT_EQ(filled, std::vector<int>(1000, round));
-    work.wait();
-  }
-}
-
 // The threads a loop runs on: every core of the machine, the calling thread one of them, and
 // only it on one core or inside a chunk.
 TEST(ThreadPoolTest, ALoopRunsOnEachCoreOfTheMachine) {
