@@ -48,11 +48,15 @@ std::optional<Notice> noFinalSemicolon(const TokenList& tokens) {
   return notice::NoFinalSemicolon{std::move(last)};
 }
 
+void echoCommand(std::string_view word, const Session& session) {
+  if (session.settings.trace) out() << messages::kCommandEcho << word << '\n';
+}
+
 void dispatch(TokenList tokens, Session& session) {
   std::string_view first = tokens.front();
   for (const CommandWord& command : commandWords()) {
     if (!sameShortText(first, command.word)) continue;
-    if (session.settings.trace) out() << messages::kCommandEcho << command.word << '\n';
+    echoCommand(command.word, session);
     command.handler(tokens.after(1), session);
     return;
   }
@@ -65,9 +69,21 @@ void dispatch(TokenList tokens, Session& session) {
   throw FatalError(std::string(messages::kNotACommand));
 }
 
+// A load is mostly tuples of literals, which need no tokens where no notice is recorded.
+bool ranUntokenized(std::string_view line, Session& session) {
+  if (session.notices().enabled()) return false;
+  LiteralInsert insert;
+  if (!literalInsert(line, session.engine(), insert)) return false;
+  session.engine().storeCommands(line);
+  echoCommand(wordOf(Statement::kInsert), session);
+  insertLiteral(insert, session.engine());
+  return true;
+}
+
 }  // namespace
 
 void parse(std::string_view line, Session& session) {
+  if (ranUntokenized(line, session)) return;
   TokenTable table;
   TokenList tokens = tokenize(line, &table);
   session.observer().lineRead(tokens);

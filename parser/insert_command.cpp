@@ -1,5 +1,7 @@
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -8,24 +10,17 @@
 #include "base/char_class.h"
 #include "base/failure.h"
 #include "base/messages.h"
+#include "base/short_text.h"
 #include "engine/integer.h"
 #include "parser/commands.h"
 #include "parser/expression.h"
 #include "parser/mistakes.h"
 #include "parser/notices.h"
 #include "parser/parse_records.h"
+#include "parser/statement_words.h"
 #include "parser/token_reader.h"
 
 namespace {
-
-// A value of a tuple, as a view into its line that costs nothing to make unset.
-struct ValueText {
-  ValueText() = default;
-  explicit ValueText(std::string_view text) : data(text.data()), size(text.size()) {}
-  operator std::string_view() const { return std::string_view(data, size); }
-  const char* data;
-  std::size_t size;
-};
 
 std::string typeListing(const Relation& target) {
   std::string listing(messages::kValueListing);
@@ -99,13 +94,92 @@ void insertLiteralTuple(TokenReader& tokens, const std::string& name, const Rela
   tokens.read();
 }
 
+// A line's tokens where lone blanks part them, as a save file and a load write them. Two blanks
+// together make an empty token, which no form takes; other white space, where the tokenizer
+// would part them too, is seen as the tokens are read.
+class BlankSeparated {
+ public:
+  explicit BlankSeparated(std::string_view line) : at_(line.data()), end_(at_ + line.size()) {}
+  // The next token; empty past the last.
+  std::string_view next() {
+    const char* from = at_;
+    for (; end_ - at_ >= 8; at_ += 8) {
+      std::uint64_t word = chars::wordAt(at_);
+      otherWhite_ |= chars::controlWhiteBytes(word);
+      if (std::uint64_t blanks = chars::blankBytes(word)) {
+        at_ += std::countr_zero(blanks) / 8;
+        return taken(from);
+      }
+    }
+    for (; at_ != end_ && *at_ != ' '; ++at_) otherWhite_ |= chars::isWhite(*at_);
+    return taken(from);
+  }
+  bool nextIs(std::string_view word) { return sameShortText(next(), word); }
+  // Every token has been read, and no white space but lone blanks came between them.
+  bool endedClean() const { return at_ == end_ && otherWhite_ == 0; }
+
+ private:
+  std::string_view taken(const char* from) {
+    std::string_view token(from, static_cast<std::size_t>(at_ - from));
+    if (at_ != end_) ++at_;  // past its blank
+    return token;
+  }
+  const char* at_;
+  const char* end_;
+  std::uint64_t otherWhite_ = 0;
+};
+
+bool literalTuple(std::string_view line, LiteralInsert& tuple) {
+  BlankSeparated tokens(line);
+  if (!tokens.nextIs(wordOf(Statement::kInsert)) || !tokens.nextIs(kInto)) return false;
+  tuple.relation = tokens.next();
+  if (tuple.relation.empty() || !tokens.nextIs(kValues) || !tokens.nextIs(kFrom) ||
+      !tokens.nextIs("("))
+    return false;
+  tuple.count = 0;
+  for (std::string_view token = tokens.next(); !sameShortText(token, ")");) {
+    if (token.empty() || tuple.count == tuple.values.size()) return false;
+    tuple.values[tuple.count++] = ValueText(token);
+    token = tokens.next();
+    if (sameShortText(token, ",")) token = tokens.next();
+  }
+  return tokens.nextIs(";") && tokens.endedClean();
+}
+
+// A value the tuple reader would store without a word: digits for an INTEGER column, a quoted
+// text for any other; its value in place.
+bool literalValue(ValueText& value, const Attribute& column) {
+  std::string_view token = value;
+  if (column.isInteger()) {
+    std::string_view digits = token.substr(token.starts_with('-') ? 1 : 0);
+    return !digits.empty() && std::all_of(digits.begin(), digits.end(), chars::isDigit);
+  }
+  if (token.size() < 2 || token.front() != '"' || token.back() != '"') return false;
+  value = ValueText(token.substr(1, token.size() - 2));
+  return true;
+}
+
 }  // namespace
+
+bool literalInsert(std::string_view line, const DBEngine& engine, LiteralInsert& insert) {
+  if (!literalTuple(line, insert)) return false;
+  const Relation* relation = engine.findRelation(insert.relation);
+  if (relation == nullptr || relation->attributes().size() != insert.count) return false;
+  auto value = insert.values.begin();
+  for (const Attribute& column : relation->attributes())
+    if (!literalValue(*value++, column)) return false;
+  return true;
+}
+
+void insertLiteral(const LiteralInsert& insert, DBEngine& engine) {
+  engine.insertValues(insert.relation, std::span(insert.values).first(insert.count));
+}
 
 // insert -> "INTO" NAME "VALUES" "FROM" ( "(" tuple | "RELATION" expression ) ";"
 TokenList insertCMD(TokenList tokens, Session& session) {
   DBEngine& engine = session.engine();
   TokenReader reader(tokens);
-  if (!reader.accept("INTO")) throw StatementRejected(messages::syntaxError(1));
+  if (!reader.accept(kInto)) throw StatementRejected(messages::syntaxError(1));
   if (reader.remaining() < 2) TokenReader::incomplete();
   PRelation target{std::string(reader.read())};
   std::string name = target.getName();
@@ -115,7 +189,7 @@ TokenList insertCMD(TokenList tokens, Session& session) {
     session.notices().report([&] { return notStored(name, engine.relations()); });
     throw StatementRejected(std::string(messages::kRelationNotFound));
   }
-  if (!reader.nextIs("VALUES") || !reader.nextIs("FROM", 1))
+  if (!reader.nextIs(kValues) || !reader.nextIs(kFrom, 1))
     throw StatementRejected(messages::syntaxError(2));
   reader.read();
   reader.read();

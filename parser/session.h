@@ -61,7 +61,8 @@ enum class SessionMode { kPiped, kExtended, kTerminal };
 class SessionObserver {
  public:
   virtual ~SessionObserver() = default;
-  // The tokens of every line before it is logged or runs, replayed lines too.
+  // The tokens of every line before it is logged or runs, replayed lines too, but a line of
+  // INSERT that parser/commands.h's literalInsert reads, which runs untokenized.
   virtual void lineRead(const TokenList& /*tokens*/) {}
   // After each line a replay has run, but one that was cancelled: the file, the line's number,
   // its text and how it ended.

@@ -6,10 +6,11 @@
 
 namespace {
 
+// Each place's one word.
 constexpr std::string_view kTable[] = {"TABLE"};
-constexpr std::string_view kInto[] = {"INTO"};
-constexpr std::string_view kValues[] = {"VALUES"};
-constexpr std::string_view kFrom[] = {"FROM"};
+constexpr std::string_view kIntoPlace[] = {kInto};
+constexpr std::string_view kValuesPlace[] = {kValues};
+constexpr std::string_view kFromPlace[] = {kFrom};
 constexpr std::string_view kRelation[] = {"RELATION"};
 constexpr std::string_view kSet[] = {"SET"};
 
@@ -17,11 +18,12 @@ constexpr std::string_view kSet[] = {"SET"};
 // update -> NAME "SET" ...       delete -> "FROM" NAME ...
 // show -> expression             close -> NAME
 constexpr FormPlace kCreateForm[] = {{Slot::kWords, kTable}, {Slot::kAnything}};
-constexpr FormPlace kInsertForm[] = {{Slot::kWords, kInto},     {Slot::kRelation},
-                                     {Slot::kWords, kValues},   {Slot::kWords, kFrom},
-                                     {Slot::kWords, kRelation}, {Slot::kExpression}};
+constexpr FormPlace kInsertForm[] = {{Slot::kWords, kIntoPlace},   {Slot::kRelation},
+                                     {Slot::kWords, kValuesPlace}, {Slot::kWords, kFromPlace},
+                                     {Slot::kWords, kRelation},    {Slot::kExpression}};
 constexpr FormPlace kUpdateForm[] = {{Slot::kRelation}, {Slot::kWords, kSet}, {Slot::kAnything}};
-constexpr FormPlace kDeleteForm[] = {{Slot::kWords, kFrom}, {Slot::kRelation}, {Slot::kAnything}};
+constexpr FormPlace kDeleteForm[] = {
+    {Slot::kWords, kFromPlace}, {Slot::kRelation}, {Slot::kAnything}};
 constexpr FormPlace kShowForm[] = {{Slot::kExpression}};
 constexpr FormPlace kCloseForm[] = {{Slot::kRelation}};
 

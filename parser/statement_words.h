@@ -43,8 +43,11 @@ std::string listedCommandWords();
 inline constexpr std::array<std::string_view, 3> kAlgebraWords{"select", "project", "rename"};
 inline constexpr std::array<std::string_view, 3> kOperators{"+", "-", "*"};
 // The other words of the statements' forms, as CREATE TABLE and INSERT INTO write them.
+inline constexpr std::string_view kInto = "INTO";
+inline constexpr std::string_view kValues = "VALUES";
+inline constexpr std::string_view kFrom = "FROM";
 inline constexpr std::array<std::string_view, 10> kFormWords{
-    "TABLE", "INTO", "VALUES", "FROM", "RELATION", "SET", "PRIMARY", "KEY", "WHERE", kIntegerType};
+    "TABLE", kInto, kValues, kFrom, "RELATION", "SET", "PRIMARY", "KEY", "WHERE", kIntegerType};
 // "select, project and rename".
 std::string listedAlgebraWords();
 bool isAlgebraWord(std::string_view token);

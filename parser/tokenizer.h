@@ -99,28 +99,16 @@ class TokenList {
   friend class TokenReader;
   // Lines are read eight bytes at a time, as one word, while eight are left: tokens are short,
   // and a byte at a time would test and branch for each.
-  static constexpr std::uint64_t kOnes = 0x0101010101010101;
-  static constexpr std::uint64_t kTops = 0x8080808080808080;
+  static constexpr std::uint64_t kOnes = chars::kOnes;
+  static constexpr std::uint64_t kTops = chars::kTops;
   static bool isWhite(char c) { return chars::isWhite(c); }
-  // The white space of base/char_class.h, eight bytes at once: the top bit of each byte of the
-  // result is set where that byte of `word` is white space.
-  static std::uint64_t whiteBytes(std::uint64_t word) {
-    std::uint64_t low = word & ~kTops;  // each byte below 0x80, so no sum below carries out of it
-    std::uint64_t from9 = low + (0x80 - 9) * kOnes;
-    std::uint64_t from14 = low + (0x80 - 14) * kOnes;
-    std::uint64_t notBlank = (low ^ (0x20 * kOnes)) + 0x7F * kOnes;
-    return ~word & ((from9 & ~from14) | ~notBlank) & kTops;
-  }
+  static std::uint64_t whiteBytes(std::uint64_t word) { return chars::whiteBytes(word); }
   // The last bytes of `line`, from `at`, as a word of their own, read as blanks past the line's
   // end, which ends a token there; read from the line's last eight bytes when it has them.
   // REQUIRES: fewer than eight bytes from `at` to the end, and at least one.
   static std::uint64_t lastWord(std::string_view line, const char* at);
   // REQUIRES: eight bytes from `at`.
-  static std::uint64_t wordAt(const char* at) {
-    std::uint64_t word;
-    std::memcpy(&word, at, sizeof word);
-    return word;
-  }
+  static std::uint64_t wordAt(const char* at) { return chars::wordAt(at); }
   // The run of non-white characters at or after `from`; empty, at `end`, when there is none.
   static std::string_view tokenAt(const char* from, const char* end) {
     while (end - from >= 8) {

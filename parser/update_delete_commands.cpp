@@ -6,6 +6,7 @@
 #include "parser/commands.h"
 #include "parser/notices.h"
 #include "parser/parse_records.h"
+#include "parser/statement_words.h"
 #include "parser/token_reader.h"
 
 // Both statements are read for their syntax only: they change no data, and the WHERE clause
@@ -41,7 +42,7 @@ TokenList updateCMD(TokenList tokens, Session& session) {
 // delete -> "FROM" NAME ...
 TokenList deleteCMD(TokenList tokens, Session& session) {
   TokenReader reader(tokens);
-  if (!reader.accept("FROM")) throw StatementRejected(messages::syntaxError());
+  if (!reader.accept(kFrom)) throw StatementRejected(messages::syntaxError());
   PRelation relation{std::string(reader.peek())};  // FROM is never the last token: ";" is
   session.notices().report([] { return notice::NoDataChanged{"DELETE FROM"}; });
   return reader.rest();
