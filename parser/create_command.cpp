@@ -77,9 +77,7 @@ TokenList createCMD(TokenList tokens, Session& session) {
   DBEngine& engine = session.engine();
   TokenReader reader(tokens);
   if (!reader.accept("TABLE")) throw StatementRejected(messages::syntaxError(1));
-  PRelation relation;
   std::string_view name = reader.read();
-  relation.setPRelation(std::string(name));
   engine.relations().prefetch(name);
   // (Id INTEGER, Name VARCHAR (20)): each column, comma and parenthesis a token, a type one.
   session.notices().report([&] { return glued(reader.rest(), isLengthApart); });
@@ -93,8 +91,8 @@ TokenList createCMD(TokenList tokens, Session& session) {
   for (const PAttribute& d : declarations)
     columns.emplace_back(d.getPAttribute(), d.getPAttributeType(), d.getPAttributeKey(),
                          d.getPAttributeSize());
-  bool stored = engine.isRelation(relation.getName());
-  engine.createTable(relation.getName(), std::move(columns));
-  if (stored) session.notices().report([&] { return notice::TableStored{relation.getName()}; });
+  bool stored = engine.isRelation(name);
+  engine.createTable(std::string(name), std::move(columns));
+  if (stored) session.notices().report([&] { return notice::TableStored{std::string(name)}; });
   return reader.rest();
 }

@@ -23,7 +23,7 @@ class PAttribute {
   void setPAttributeKey() { key_ = true; }
   void setPAttributeSize(std::int32_t size) { size_ = size; }
   const std::string& getPAttribute() const { return name_; }
-  std::string getPAttributeType() const { return type_; }
+  const std::string& getPAttributeType() const { return type_; }
   bool getPAttributeKey() const { return key_; }
   std::int32_t getPAttributeSize() const { return size_; }
 
