@@ -2,6 +2,7 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <string>
@@ -96,36 +97,58 @@ void insertLiteralTuple(TokenReader& tokens, const std::string& name, const Rela
 
 // A line's tokens where lone blanks part them, as a save file and a load write them. Two blanks
 // together make an empty token, which no form takes; other white space, where the tokenizer
-// would part them too, is seen as the tokens are read.
+// would part them too, is seen as the line is read. Where the blanks are is found for 64 bytes
+// at a time, a bit a byte, so that a token costs a few instructions whatever its length.
 class BlankSeparated {
  public:
-  explicit BlankSeparated(std::string_view line) : at_(line.data()), end_(at_ + line.size()) {}
+  explicit BlankSeparated(std::string_view line)
+      : chunk_(line.data()), from_(chunk_), end_(chunk_ + line.size()) {
+    findBlanks();
+  }
   // The next token; empty past the last.
   std::string_view next() {
-    const char* from = at_;
-    for (; end_ - at_ >= 8; at_ += 8) {
-      std::uint64_t word = chars::wordAt(at_);
-      otherWhite_ |= chars::controlWhiteBytes(word);
-      if (std::uint64_t blanks = chars::blankBytes(word)) {
-        at_ += std::countr_zero(blanks) / 8;
-        return taken(from);
-      }
+    while (blanks_ == 0) {
+      if (end_ - chunk_ <= kChunk) return rest();
+      chunk_ += kChunk;
+      findBlanks();
     }
-    for (; at_ != end_ && *at_ != ' '; ++at_) otherWhite_ |= chars::isWhite(*at_);
-    return taken(from);
+    const char* blank = chunk_ + std::countr_zero(blanks_);
+    blanks_ &= blanks_ - 1;
+    std::string_view token(from_, static_cast<std::size_t>(blank - from_));
+    from_ = blank + 1;
+    return token;
   }
   bool nextIs(std::string_view word) { return sameShortText(next(), word); }
   // Every token has been read, and no white space but lone blanks came between them.
-  bool endedClean() const { return at_ == end_ && otherWhite_ == 0; }
+  bool endedClean() const { return from_ == end_ && otherWhite_ == 0; }
 
  private:
-  std::string_view taken(const char* from) {
-    std::string_view token(from, static_cast<std::size_t>(at_ - from));
-    if (at_ != end_) ++at_;  // past its blank
+  static constexpr std::ptrdiff_t kChunk = 64;
+  // The top bit of each byte, gathered into the low byte.
+  static std::uint64_t gathered(std::uint64_t tops) {
+    return ((tops >> 7) * 0x0102040810204080) >> 56;
+  }
+  // What is left after the last blank: the line's last token, then nothing.
+  std::string_view rest() {
+    std::string_view token(from_, static_cast<std::size_t>(end_ - from_));
+    from_ = end_;
     return token;
   }
-  const char* at_;
+  void findBlanks() {
+    for (std::ptrdiff_t at = 0; at < kChunk && at < end_ - chunk_; at += 8) {
+      std::uint64_t word = 0;  // past the line's end, bytes of no class
+      if (end_ - chunk_ - at >= 8)
+        word = chars::wordAt(chunk_ + at);
+      else
+        std::memcpy(&word, chunk_ + at, static_cast<std::size_t>(end_ - chunk_ - at));
+      otherWhite_ |= chars::controlWhiteBytes(word);
+      blanks_ |= gathered(chars::blankBytes(word)) << at;
+    }
+  }
+  const char* chunk_;  // where the 64 bytes that `blanks_` maps begin
+  const char* from_;   // where the next token begins
   const char* end_;
+  std::uint64_t blanks_ = 0;  // the blanks of the chunk not yet passed
   std::uint64_t otherWhite_ = 0;
 };
 

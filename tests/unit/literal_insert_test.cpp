@@ -138,7 +138,20 @@ TEST(LiteralInsertTest, ReadsTheLinesALoadWritesAndNoOther) {
       {"INSERT INTO R", std::nullopt},
       {"", std::nullopt},
   };
-  for (const Case& c : cases) {
+  // Past the first 64 bytes: a value across their end, white space after it, a blank on it.
+  const std::string across(70, 'a');
+  const std::string longLine = "INSERT INTO R VALUES FROM ( 1 , \"" + across + "\" , \"b\" ) ;";
+  const std::string tabbed = "INSERT INTO R VALUES FROM ( 1 , \"" + across + "\" , \"b\"\t) ;";
+  const std::string onEdge = "INSERT INTO R VALUES FROM ( 1 , \"" + std::string(30, 'e') +
+                             "\" , \"" + std::string(40, 'f') + "\" ) ;";
+  ASSERT_EQ(onEdge[64], ' ');
+  const Case longCases[] = {
+      {longLine.c_str(), Values{"1", across, "b"}},
+      {tabbed.c_str(), std::nullopt},
+      {onEdge.c_str(), Values{"1", std::string(30, 'e'), std::string(40, 'f')}}};
+  std::vector<Case> all(std::begin(cases), std::end(cases));
+  all.insert(all.end(), std::begin(longCases), std::end(longCases));
+  for (const Case& c : all) {
     LiteralInsert insert;
     bool read = literalInsert(c.line, engine, insert);
     ASSERT_EQ(read, c.values.has_value()) << c.line;
