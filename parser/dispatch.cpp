@@ -75,7 +75,7 @@ bool ranUntokenized(std::string_view line, Session& session) {
   LiteralInsert insert;
   if (!literalInsert(line, session.engine(), insert)) return false;
   session.engine().storeCommands(line);
-  echoCommand(wordOf(Statement::kInsert), session);
+  echoCommand(kInsertWord, session);
   insertLiteral(insert, session.engine());
   return true;
 }

@@ -154,7 +154,7 @@ class BlankSeparated {
 
 bool literalTuple(std::string_view line, LiteralInsert& tuple) {
   BlankSeparated tokens(line);
-  if (!tokens.nextIs(wordOf(Statement::kInsert)) || !tokens.nextIs(kInto)) return false;
+  if (!tokens.nextIs(kInsertWord) || !tokens.nextIs(kInto)) return false;
   tuple.relation = tokens.next();
   if (tuple.relation.empty() || !tokens.nextIs(kValues) || !tokens.nextIs(kFrom) ||
       !tokens.nextIs("("))

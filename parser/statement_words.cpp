@@ -30,7 +30,7 @@ constexpr FormPlace kCloseForm[] = {{Slot::kRelation}};
 // In the order of Statement.
 constexpr std::array<CommandWord, 9> kCommandWords{{
     {Statement::kCreate, "CREATE", createCMD, false, kCreateForm},
-    {Statement::kInsert, "INSERT", insertCMD, false, kInsertForm},
+    {Statement::kInsert, kInsertWord, insertCMD, false, kInsertForm},
     {Statement::kShow, "SHOW", showCMD, false, kShowForm},
     {Statement::kSave, "SAVE", saveCMD, false, {}},
     {Statement::kOpen, "OPEN", openCMD, false, {}},

@@ -27,6 +27,9 @@ enum class Statement {
   kNone,        // no statement of the language
 };
 
+// INSERT, the word a load's every line begins with: read there without a look in the table.
+inline constexpr std::string_view kInsertWord = "INSERT";
+
 // A statement's command word and its handler (parser/commands.h).
 struct CommandWord {
   Statement statement;
