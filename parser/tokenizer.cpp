@@ -24,10 +24,10 @@ std::uint64_t TokenList::lastWord(std::string_view line, const char* at) {
   auto left = static_cast<unsigned>(end - at);
   std::uint64_t word = 0;
   if (line.size() >= 8)
-    word = wordAt(end - 8) >> (8 * (8 - left));
+    word = chars::wordAt(end - 8) >> (8 * (8 - left));
   else
     std::memcpy(&word, at, left);
-  constexpr std::uint64_t kBlanks = 0x20 * kOnes;
+  constexpr std::uint64_t kBlanks = 0x20 * chars::kOnes;
   return word | kBlanks << (8 * left);
 }
 
@@ -41,13 +41,13 @@ TokenList::TokenList(std::string_view line, TokenTable* table) {
   std::size_t ends = 0;              // the tokens whose end is known
   std::uint64_t whiteBefore = 0x80;  // the top bit of the byte before the word, in its first byte
   auto take = [&](const char* at, std::uint64_t word) {
-    std::uint64_t white = whiteBytes(word);
+    std::uint64_t white = chars::whiteBytes(word);
     std::uint64_t before = white << 8 | whiteBefore;
-    std::uint64_t starts = ~white & kTops & before;
+    std::uint64_t starts = ~white & chars::kTops & before;
     whiteBefore = white >> 56;
     if (!bounds) {
       // The starts' top bits, moved to the bottom of their bytes and summed into the top byte.
-      count_ += static_cast<std::size_t>(((starts >> 7) * kOnes) >> 56);
+      count_ += static_cast<std::size_t>(((starts >> 7) * chars::kOnes) >> 56);
       return;
     }
     // Starts and ends alternate, so each goes to its token by a count of its own.
@@ -62,7 +62,7 @@ TokenList::TokenList(std::string_view line, TokenTable* table) {
     if (count_ > TokenTable::kTokens) bounds = nullptr;
   };
   const char* at = from;
-  for (; end - at >= 8; at += 8) take(at, wordAt(at));
+  for (; end - at >= 8; at += 8) take(at, chars::wordAt(at));
   if (at != end)
     take(at, lastWord(line, at));
   else if (whiteBefore == 0 && bounds)
@@ -79,7 +79,7 @@ std::string_view TokenList::back() const {
   if (listed_) return listed_[count_ - 1].view();
   const char* end = text_.data() + text_.size();
   const char* first = end;
-  while (first != text_.data() && !isWhite(first[-1])) --first;
+  while (first != text_.data() && !chars::isWhite(first[-1])) --first;
   return std::string_view(first, static_cast<std::size_t>(end - first));
 }
 

@@ -97,22 +97,14 @@ class TokenList {
 
  private:
   friend class TokenReader;
-  // Lines are read eight bytes at a time, as one word, while eight are left: tokens are short,
-  // and a byte at a time would test and branch for each.
-  static constexpr std::uint64_t kOnes = chars::kOnes;
-  static constexpr std::uint64_t kTops = chars::kTops;
-  static bool isWhite(char c) { return chars::isWhite(c); }
-  static std::uint64_t whiteBytes(std::uint64_t word) { return chars::whiteBytes(word); }
   // The last bytes of `line`, from `at`, as a word of their own, read as blanks past the line's
   // end, which ends a token there; read from the line's last eight bytes when it has them.
   // REQUIRES: fewer than eight bytes from `at` to the end, and at least one.
   static std::uint64_t lastWord(std::string_view line, const char* at);
-  // REQUIRES: eight bytes from `at`.
-  static std::uint64_t wordAt(const char* at) { return chars::wordAt(at); }
   // The run of non-white characters at or after `from`; empty, at `end`, when there is none.
   static std::string_view tokenAt(const char* from, const char* end) {
     while (end - from >= 8) {
-      std::uint64_t starts = ~whiteBytes(wordAt(from)) & kTops;
+      std::uint64_t starts = ~chars::whiteBytes(chars::wordAt(from)) & chars::kTops;
       if (starts != 0) {
         from += std::countr_zero(starts) / 8;
         break;
@@ -120,17 +112,17 @@ class TokenList {
       from += 8;
     }
     if (end - from < 8)
-      while (from != end && isWhite(*from)) ++from;
+      while (from != end && chars::isWhite(*from)) ++from;
     const char* last = from;
     while (end - last >= 8) {
-      std::uint64_t white = whiteBytes(wordAt(last));
+      std::uint64_t white = chars::whiteBytes(chars::wordAt(last));
       if (white != 0) {
         last += std::countr_zero(white) / 8;
         return std::string_view(from, static_cast<std::size_t>(last - from));
       }
       last += 8;
     }
-    while (last != end && !isWhite(*last)) ++last;
+    while (last != end && !chars::isWhite(*last)) ++last;
     return std::string_view(from, static_cast<std::size_t>(last - from));
   }
 
