@@ -178,7 +178,7 @@ bool literalValue(ValueText& value, const Attribute& column) {
     return !digits.empty() && std::all_of(digits.begin(), digits.end(), chars::isDigit);
   }
   if (token.size() < 2 || token.front() != '"' || token.back() != '"') return false;
-  value = ValueText(token.substr(1, token.size() - 2));
+  value = ValueText(quotedValue(token));
   return true;
 }
 
